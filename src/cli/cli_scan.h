@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QStringList>
+
+#include <cstdio>
+
+namespace zelvarin {
+
+// zelvarin-cli scan PREFIX FIRST LAST [--method udp137|arp|netbios] [--show-silent]
+int RunCliScan(const QStringList& args, std::FILE* out, std::FILE* err);
+
+}  // namespace zelvarin

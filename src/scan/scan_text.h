@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace zelvarin {
+
+// Percentage shown while address `a` of the walk first..last is handled.
+int ProgressPercent(int a, int first, int last);
+QString ProgressText(int percent);  // "N%"
+
+// Label5's two-line summary.
+QString ScanSummary(int probed, int responded);
+
+// Cuts the ARP probe's digits into pairs joined by "-": "000AE4205357" → "00-0A-E4-20-53-57".
+QString MacFromDigits(const QString& digits);
+
+}  // namespace zelvarin

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+
+namespace zelvarin {
+
+// The marker a silent row carries in its MAC column.
+inline const QString kNoAnswerMarker = QStringLiteral("IP无响应");
+
+enum class ScanMethod { Udp137, Arp, NetBios };
+
+// What the two NetBIOS probes report for the last address probed.
+struct ProbeResult {
+    QString Mac;
+    QString ComputerName;
+    QString Workgroup;
+};
+
+// One row of the scan list: item text and sub-items 1 to 4.
+struct ScanRow {
+    QString number;  // RespondCount after the answer; empty for a silent row
+    QString ip;
+    QString mac;  // MAC text, or the no-answer marker
+    QString computerName;
+    QString workgroup;
+
+    bool isSilent() const { return mac == kNoAnswerMarker; }
+    bool operator==(const ScanRow&) const = default;
+};
+
+}  // namespace zelvarin
+
+Q_DECLARE_METATYPE(zelvarin::ScanRow)

@@ -1,0 +1,100 @@
+#include "udp137_probe.h"
+
+#include "nbstat_codec.h"
+#include "neighbour_table.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+namespace zelvarin {
+
+namespace {
+
+class Socket {
+  public:
+    Socket() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP)) {}
+    ~Socket() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    int fd() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+void SleepUntil(const timespec& deadline) {
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+}
+
+}  // namespace
+
+bool ToIpv4(const QString& address, quint32& networkOrder) {
+    const QByteArray text = address.toLatin1();
+    in_addr addr{};
+    // inet_aton is inet_addr without the 255.255.255.255 ambiguity.
+    if (inet_aton(text.constData(), &addr) == 0) return false;
+    networkOrder = addr.s_addr;
+    return true;
+}
+
+bool Udp137Probe::begin(const QStringList& walk) {
+    (void)walk;
+    return Socket().fd() >= 0;
+}
+
+ProbeAnswer Udp137Answer(const char* data, qsizetype length, const QString& address) {
+    ProbeAnswer answer;
+    const std::optional<NodeStatus> reply = DecodeNodeStatus(data, length);
+    if (!reply) return answer;
+    answer.answered = true;
+    MacBytes mac = reply->unitId;
+    quint32 ip = 0;
+    // Samba's nmbd reports an all-zero unit id; the reply has just proved the host is on
+    // the segment, so the kernel has its real hardware address.
+    if (reply->unitIdIsZero() && ToIpv4(address, ip)) {
+        if (const auto known = NeighbourMac(ip)) mac = *known;
+    }
+    answer.mac = MacText(mac);
+    const NetBiosNames names = Udp137Names(reply->names);
+    answer.computerName = names.computerName;
+    answer.workgroup = names.workgroup;
+    return answer;
+}
+
+ProbeAnswer Udp137Probe::probe(const QString& address) {
+    quint32 ip = 0;
+    if (!ToIpv4(address, ip)) return {};
+    Socket sock;
+    if (sock.fd() < 0) return {};
+
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(137);
+    to.sin_addr.s_addr = ip;
+    static const QByteArray request = NbstatRequest();
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    if (::sendto(sock.fd(), request.constData(), request.size(), 0,
+                 reinterpret_cast<const sockaddr*>(&to), sizeof to) != request.size())
+        return {};
+
+    deadline.tv_nsec += static_cast<long>(waitMs_) * 1000000L;
+    deadline.tv_sec += deadline.tv_nsec / 1000000000L;
+    deadline.tv_nsec %= 1000000000L;
+    SleepUntil(deadline);
+
+    char buffer[kNbstatReceiveLimit + 1] = {};
+    const ssize_t got = ::recv(sock.fd(), buffer, kNbstatReceiveLimit, MSG_DONTWAIT);
+    if (got <= 0) return {};
+    return Udp137Answer(buffer, got, address);
+}
+
+}  // namespace zelvarin
