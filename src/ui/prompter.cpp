@@ -1,5 +1,6 @@
 #include "prompter.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 
 namespace zelvarin {
