@@ -4,8 +4,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZELVARIN_BUILD_DIR:-$here/build}
-werror=OFF
-if [ "${CI:-}" = "true" ] || [ "${ZELVARIN_WERROR:-}" = "1" ]; then werror=ON; fi
+werror=ON
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVARIN_WERROR=$werror "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 for exe in "$build/src/app/zelvarin" "$build/src/cli/zelvarin-cli"; do
