@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+class QSqlError;
+
+namespace zelvarin {
+
+// Outcome of a database step: success, or an error with the number and description that
+// the "运行错误" box shows.
+class [[nodiscard]] DbResult {
+  public:
+    DbResult() = default;
+    static DbResult Error(int number, const QString& description) {
+        DbResult r;
+        r.ok_ = false;
+        r.number_ = number;
+        r.description_ = description;
+        return r;
+    }
+
+    explicit operator bool() const { return ok_; }
+    bool ok() const { return ok_; }
+    int number() const { return number_; }
+    const QString& description() const { return description_; }
+
+  private:
+    bool ok_ = true;
+    int number_ = 0;
+    QString description_;
+};
+
+// Numbers of the failures that Zelvarin detects itself; SQLite's own result codes are
+// passed on as they come and stay below 1000.
+enum DbErrorNumber {
+    kDbErrGeneric = 1,             // a failure that carried no number
+    kDbErrNotOpen = 9001,          // operation on a closed connection or recordset
+    kDbErrNoCurrentRecord = 9002,  // at EOF, or the current record is gone
+    kDbErrNotADatabase = 9003,     // the file is not an SQLite database
+    kDbErrNoFilingTable = 9004,    // an SQLite file without a usable filing table
+};
+
+// The error of a Qt SQL step, numbered by SQLite's result code where it gives one.
+DbResult FromSqlError(const QSqlError& error);
+
+}  // namespace zelvarin
