@@ -1,3 +1,4 @@
+#include "cli_compare.h"
 #include "cli_scan.h"
 
 #include <QCoreApplication>
@@ -10,8 +11,12 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments().mid(1);
     const QString command = args.value(0);
     if (command == QLatin1String("scan")) return zelvarin::RunCliScan(args.mid(1), stdout, stderr);
+    if (command == QLatin1String("compare"))
+        return zelvarin::RunCliCompare(args.mid(1), stdout, stderr);
     std::fprintf(stderr,
                  "usage: zelvarin-cli scan PREFIX FIRST LAST [--method udp137|arp|netbios] "
-                 "[--show-silent]\n");
+                 "[--show-silent]\n"
+                 "       zelvarin-cli compare --scan FILE.ipm --db FILE [--no-ip-check] "
+                 "[--no-mac-check]\n");
     return 2;
 }

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "common/qt_gtest.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+CliRun RunCli(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(ZELVARIN_CLI), QStringList{"compare"} + args);
+    if (!p.waitForFinished(30000)) return {};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QByteArray FileHash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+class CliCompare : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        db = dir.filePath("ipmac.mdb");
+        scan = dir.filePath("scan.ipm");
+        // Records stored out of ID order (ID is no row key here): the comparison must see
+        // them by ID. ID 1 and 3 share an IP; ID 1, the first, has no MAC.
+        MakeDb(db, {{3, "10.0.0.5", "00-0A-E4-00-00-05"},
+                    {1, "10.0.0.5", ""},
+                    {2, "10.0.0.6", "00-0a-e4-00-00-06"},
+                    {4, "10.0.0.7", "00-0A-E4-00-00-07"}});
+        // GBK, as the program writes it: an answering row, a silent row, a matching row.
+        WriteScan(
+            QStringLiteral("\"1\",\"10.0.0.5\",\"00-0A-E4-00-00-05\",\"WS,1\",\"组\"\r\n"
+                           "\"\",\"10.0.0.8\",\"IP无响应\",\"\",\"\"\r\n"
+                           "\"2\",\"10.0.0.7\",\"00-0A-E4-00-00-07\",\"\",\"\"\r\n"
+                           "\"3\",\"10.0.0.9\",\"00-0a-e4-00-00-06\",\"\",\"\"\r\n"));
+    }
+
+    struct Rec {
+        int id;
+        QString ip;
+        QString mac;
+    };
+    static void MakeDb(const QString& path, const QVector<Rec>& recs) {
+        {
+            QSqlDatabase d = QSqlDatabase::addDatabase("QSQLITE", "cli-test");
+            d.setDatabaseName(path);
+            ASSERT_TRUE(d.open());
+            QSqlQuery q(d);
+            ASSERT_TRUE(
+                q.exec("create table 备案表 (ID integer, IP地址 text, "
+                       "MAC地址 text, 使用部门 text)"));
+            for (const Rec& r : recs) {
+                q.prepare("insert into 备案表 (ID, IP地址, MAC地址) values (?, ?, ?)");
+                q.addBindValue(r.id);
+                q.addBindValue(r.ip);
+                q.addBindValue(r.mac.isEmpty() ? QVariant() : QVariant(r.mac));
+                ASSERT_TRUE(q.exec());
+            }
+            d.close();
+        }
+        QSqlDatabase::removeDatabase("cli-test");
+    }
+    void WriteScan(const QString& text) const {
+        QFile f(scan);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QStringEncoder enc("GBK");
+        f.write(enc.encode(text));
+    }
+
+    QTemporaryDir dir;
+    QString db;
+    QString scan;
+};
+
+}  // namespace
+
+TEST_F(CliCompare, PrintsFindingsInOrderAndLeavesTheDatabaseAlone) {
+    const QByteArray before = FileHash(db);
+    const CliRun r = RunCli({"--scan", scan, "--db", db});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral(
+                         // ID 1 comes first and has no MAC: the IP counts as not assigned.
+                         "00-0A-E4-00-00-05滥用IP:10.0.0.5;此IP未分配\n"
+                         "00-0a-e4-00-00-06滥用IP:10.0.0.9;此IP未分配\n"
+                         "00-0A-E4-00-00-06滥用IP:10.0.0.9;此MAC应该使用10.0.0.6\n"));
+    EXPECT_EQ(FileHash(db), before);
+    EXPECT_FALSE(QFileInfo::exists(db + "-journal"));
+}
+
+TEST_F(CliCompare, ChecksCanBeSwitchedOff) {
+    CliRun r = RunCli({"--scan", scan, "--db", db, "--no-ip-check"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, QStringLiteral("00-0A-E4-00-00-06滥用IP:10.0.0.9;此MAC应该使用10.0.0.6\n"));
+    r = RunCli({"--no-mac-check", "--scan", scan, "--no-ip-check", "--db", db});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(CliCompare, NoFindingsExitsZero) {
+    WriteScan(QStringLiteral("\"1\",\"10.0.0.7\",\"00-0A-E4-00-00-07\",\"\",\"\"\r\n"));
+    const CliRun r = RunCli({"--scan", scan, "--db", db});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(CliCompare, ErrorsExitTwoWithAMessage) {
+    const QString missingDb = dir.filePath("none.mdb");
+    const QString notDb = dir.filePath("text.mdb");
+    {
+        QFile f(notDb);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is not a database, and it is long enough to have a header........");
+    }
+    const QString badScan = dir.filePath("bad.ipm");
+    {
+        QFile f(badScan);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\"1\",\"10.0.0.5\",\"00-0A-E4-00-00-05\",\"\",\"\"\r\n\"2\",\"10.0.0.6\"\r\n");
+    }
+    struct Case {
+        const char* name;
+        QStringList args;
+        QString errPart;
+    };
+    const Case cases[] = {
+        {"missing scan file", {"--scan", dir.filePath("none.ipm"), "--db", db}, "none.ipm"},
+        {"missing database", {"--scan", scan, "--db", missingDb}, "none.mdb"},
+        {"not a database", {"--scan", scan, "--db", notDb}, "text.mdb"},
+        {"malformed scan line", {"--scan", badScan, "--db", db}, "第2行"},
+        {"no --db", {"--scan", scan}, "usage"},
+        {"unknown option", {"--scan", scan, "--db", db, "--fast"}, "--fast"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = RunCli(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_TRUE(r.err.contains(c.errPart)) << c.name << ": " << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(missingDb));
+}
