@@ -1,0 +1,289 @@
+#include "netlab.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#ifndef ZELVARIN_NBSTAT_RESPONDER
+#error "ZELVARIN_NBSTAT_RESPONDER must name the responder executable"
+#endif
+
+namespace zelvarin::netlab {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr const char* kBridge = "labbr";
+
+std::string NamespaceName(int octet) {
+    return "zl" + std::to_string(::getpid()) + "h" + std::to_string(octet);
+}
+
+std::string HostAddress(int octet) {
+    return kPrefix + std::to_string(octet);
+}
+
+// Waits for a child for at most `timeoutMs`, then kills it. Its exit status or -1.
+int Reap(pid_t pid, int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    for (;;) {
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (r < 0) return -1;
+        if (Clock::now() >= end) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// Starts argv as a child that dies with this process. Its stdout goes to `stdoutFd`
+// (or /dev/null when -1).
+pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    const int devnull = ::open("/dev/null", O_RDWR);
+    ::dup2(devnull, STDIN_FILENO);
+    ::dup2(stdoutFd >= 0 ? stdoutFd : devnull, STDOUT_FILENO);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+}
+
+ino_t NamespaceInode(const char* path) {
+    struct stat st {};
+    return ::stat(path, &st) == 0 ? st.st_ino : 0;
+}
+
+std::string ErrnoText(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+std::vector<std::uint8_t> NodeStatusRequest() {
+    std::vector<std::uint8_t> r(50, 0);
+    r[1] = 0x77;  // transaction id
+    r[5] = 1;
+    r[12] = 0x20;
+    r[13] = 'C';
+    r[14] = 'K';
+    for (int i = 15; i <= 44; ++i) r[i] = 'A';
+    r[47] = 0x21;
+    r[49] = 0x01;
+    return r;
+}
+
+bool HasName(const std::vector<std::uint8_t>& reply, const std::string& name) {
+    if (reply.size() < 57) return false;
+    const std::size_t n = reply[56];
+    std::string padded = name;
+    padded.resize(15, ' ');
+    for (std::size_t k = 0; k < n && 57 + 18 * k + 15 <= reply.size(); ++k)
+        if (std::memcmp(reply.data() + 57 + 18 * k, padded.data(), 15) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& argv, int timeoutMs) {
+    const pid_t pid = Spawn(argv, -1);
+    return pid < 0 ? -1 : Reap(pid, timeoutMs);
+}
+
+std::string EnterLabNamespace() {
+    static std::optional<std::string> outcome;
+    if (outcome) return *outcome;
+    if (::unshare(CLONE_NEWNET) != 0) {
+        outcome = ErrnoText(
+            "cannot create a network namespace (run as root inside "
+            "scripts/in-netns.sh)");
+        return *outcome;
+    }
+    // Never build the lab in the machine's own network namespace.
+    if (NamespaceInode("/proc/self/ns/net") == NamespaceInode("/proc/1/ns/net")) {
+        outcome = "still in the machine's network namespace";
+        return *outcome;
+    }
+    const std::string probe = NamespaceName(0);
+    if (Run({"ip", "link", "set", "lo", "up"}) != 0 ||
+        Run({"ip", "link", "add", kBridge, "type", "bridge"}) != 0 ||
+        Run({"ip", "addr", "add", std::string(kPrefix) + "1/24", "dev", kBridge}) != 0 ||
+        Run({"ip", "link", "set", kBridge, "up"}) != 0) {
+        outcome = "cannot build the lab bridge with ip(8)";
+        return *outcome;
+    }
+    if (Run({"ip", "netns", "add", probe}) != 0) {
+        outcome = "cannot create named network namespaces (ip netns add failed)";
+        return *outcome;
+    }
+    Run({"ip", "netns", "del", probe});
+    outcome = std::string();
+    return *outcome;
+}
+
+std::string Lab::MacText(const Mac& mac, const char* separator) {
+    std::string s;
+    char part[3];
+    for (std::size_t i = 0; i < mac.size(); ++i) {
+        if (i) s += separator;
+        std::snprintf(part, sizeof part, "%02X", mac[i]);
+        s += part;
+    }
+    return s;
+}
+
+std::string Lab::addHost(const HostSpec& spec) {
+    Host& host = hosts_.emplace_back();
+    host.ns = NamespaceName(spec.octet);
+    const std::string veth = "lv" + std::to_string(spec.octet);
+    const Mac mac = spec.mac.value_or(DefaultMac(spec.octet));
+    const std::vector<std::vector<std::string>> steps = {
+        {"ip", "netns", "add", host.ns},
+        {"ip", "link", "add", veth, "type", "veth", "peer", "name", "eth0", "netns", host.ns},
+        {"ip", "link", "set", veth, "master", kBridge, "up"},
+        {"ip", "-n", host.ns, "link", "set", "eth0", "address", MacText(mac, ":")},
+        {"ip", "-n", host.ns, "addr", "add", HostAddress(spec.octet) + "/24", "dev", "eth0"},
+        {"ip", "-n", host.ns, "link", "set", "eth0", "up"},
+        {"ip", "-n", host.ns, "link", "set", "lo", "up"},
+    };
+    for (const auto& step : steps)
+        if (Run(step) != 0) return "lab step failed: " + step[0] + " " + step[1] + " " + step[2];
+    if (spec.arpDelayMs >= 0 && Run({"ip", "netns", "exec", host.ns, "sh", "-c",
+                                     "echo 8 > /proc/sys/net/ipv4/conf/eth0/arp_ignore"}) != 0)
+        return "cannot silence the kernel's ARP in " + host.ns;
+    if (!spec.names.empty() || spec.arpDelayMs >= 0) {
+        if (std::string e = startResponder(host, spec, mac); !e.empty()) return e;
+    }
+    if (!spec.nmbdName.empty()) {
+        if (std::string e = startNmbd(host, spec); !e.empty()) return e;
+    }
+    return {};
+}
+
+std::string Lab::startResponder(Host& host, const HostSpec& spec, const Mac& mac) {
+    std::vector<std::string> argv = {"ip", "netns", "exec", host.ns, ZELVARIN_NBSTAT_RESPONDER};
+    for (const NetBiosName& n : spec.names) {
+        std::string hex = "hex:";
+        char byte[3];
+        for (unsigned char c : n.bytes) {
+            std::snprintf(byte, sizeof byte, "%02x", c);
+            hex += byte;
+        }
+        char suffix[3];
+        std::snprintf(suffix, sizeof suffix, "%02x", n.suffix);
+        argv.insert(argv.end(), {"--name", hex + "," + suffix + (n.group ? ",group" : "")});
+    }
+    if (spec.names.empty()) argv.push_back("--no-nbstat");
+    argv.insert(argv.end(), {"--unit-id", MacText(spec.unitId.value_or(mac), ""), "--delay-ms",
+                             std::to_string(spec.replyDelayMs)});
+    if (spec.arpDelayMs >= 0)
+        argv.insert(argv.end(), {"--arp-iface", "eth0", "--arp-ip", HostAddress(spec.octet),
+                                 "--arp-delay-ms", std::to_string(spec.arpDelayMs)});
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return ErrnoText("pipe");
+    // The child's end must survive exec: hand it over as its stdout.
+    const pid_t pid = Spawn(argv, pipeFds[1]);
+    ::close(pipeFds[1]);
+    if (pid < 0) {
+        ::close(pipeFds[0]);
+        return ErrnoText("fork");
+    }
+    host.processes.push_back(pid);
+    pollfd p{pipeFds[0], POLLIN, 0};
+    char line[16] = {};
+    const bool ready = ::poll(&p, 1, 5000) == 1 && ::read(pipeFds[0], line, 5) == 5 &&
+                       std::strncmp(line, "ready", 5) == 0;
+    ::close(pipeFds[0]);
+    return ready ? std::string() : "responder in " + host.ns + " did not start";
+}
+
+std::string Lab::startNmbd(Host& host, const HostSpec& spec) {
+    char dir[] = "/tmp/zelvarin-nmbd-XXXXXX";
+    if (!::mkdtemp(dir)) return ErrnoText("mkdtemp");
+    host.tempDir = dir;
+    const std::string d = dir;
+    std::ofstream conf(d + "/smb.conf");
+    conf << "[global]\n"
+         << "netbios name = " << spec.nmbdName << "\n"
+         << "workgroup = " << spec.nmbdWorkgroup << "\n"
+         << "interfaces = eth0\nbind interfaces only = yes\n"
+         << "dns proxy = no\nlocal master = no\ndomain master = no\npreferred master = no\n"
+         << "lock directory = " << d << "/lock\nstate directory = " << d << "/state\n"
+         << "cache directory = " << d << "/cache\nprivate dir = " << d << "/private\n"
+         << "pid directory = " << d << "/pid\nncalrpc dir = " << d << "/ncalrpc\n"
+         << "binddns dir = " << d << "/binddns\nlog file = " << d << "/log.nmbd\n";
+    conf.close();
+    const pid_t pid = Spawn(
+        {"ip", "netns", "exec", host.ns, "nmbd", "-F", "--no-process-group", "-s", d + "/smb.conf"},
+        -1);
+    if (pid < 0) return ErrnoText("fork");
+    host.processes.push_back(pid);
+    // nmbd lists its names only once it has registered them.
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < end) {
+        const auto reply = QueryNodeStatus(spec.octet, 200);
+        if (reply && HasName(*reply, spec.nmbdName)) return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "nmbd in " + host.ns + " did not answer within 20 s";
+}
+
+Lab::~Lab() {
+    for (Host& host : hosts_) {
+        for (pid_t pid : host.processes) ::kill(pid, SIGTERM);
+        for (pid_t pid : host.processes) Reap(pid, 3000);
+        Run({"ip", "netns", "del", host.ns});
+        if (!host.tempDir.empty()) Run({"rm", "-rf", host.tempDir});
+    }
+    // The next lab in this process must not inherit what the kernel learnt about this one.
+    Run({"ip", "neigh", "flush", "dev", kBridge});
+}
+
+std::optional<std::vector<std::uint8_t>> QueryNodeStatus(int octet, int timeoutMs) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (fd < 0) return std::nullopt;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(137);
+    ::inet_aton(HostAddress(octet).c_str(), &to.sin_addr);
+    const auto request = NodeStatusRequest();
+    std::optional<std::vector<std::uint8_t>> reply;
+    if (::sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&to),
+                 sizeof to) == ssize_t(request.size())) {
+        pollfd p{fd, POLLIN, 0};
+        std::vector<std::uint8_t> buf(2048);
+        if (::poll(&p, 1, timeoutMs) == 1) {
+            const ssize_t got = ::recv(fd, buf.data(), buf.size(), 0);
+            if (got > 0) {
+                buf.resize(std::size_t(got));
+                reply = buf;
+            }
+        }
+    }
+    ::close(fd);
+    return reply;
+}
+
+}  // namespace zelvarin::netlab

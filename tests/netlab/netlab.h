@@ -1,0 +1,76 @@
+#pragma once
+
+// The isolated test network. The process moves itself into a private network namespace,
+// puts a bridge there holding 10.77.0.1/24 (the scanner's side) and adds fake hosts, each
+// in a namespace of its own, joined to the bridge by a veth pair with a MAC of its own.
+// Hosts answer ARP through their kernel (or, delayed, through the responder), NBSTAT
+// through tests/netlab's responder or through Samba's nmbd. Nothing leaves the namespaces.
+
+#include <sys/types.h>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zelvarin::netlab {
+
+using Mac = std::array<std::uint8_t, 6>;
+
+struct NetBiosName {
+    std::string bytes;  // up to 15 bytes, code page 936 allowed
+    std::uint8_t suffix = 0;
+    bool group = false;
+};
+
+struct HostSpec {
+    int octet = 0;                   // 10.77.0.<octet>
+    std::optional<Mac> mac;          // default 02:77:00:00:00:<octet>
+    std::vector<NetBiosName> names;  // empty: no NBSTAT responder
+    std::optional<Mac> unitId;       // default: the host's MAC; all zeros as Samba sends
+    int replyDelayMs = 0;            // NBSTAT answered this late
+    int arpDelayMs = -1;             // >= 0: the kernel stays silent, ARP answered this late
+    std::string nmbdName;            // non-empty: run Samba's nmbd with this NetBIOS name
+    std::string nmbdWorkgroup = "LABWG";
+};
+
+inline constexpr const char* kPrefix = "10.77.0.";
+inline constexpr int kScannerOctet = 1;
+
+// Moves this process into a private network namespace with a lab bridge. Empty on
+// success; otherwise why namespaces cannot be made here (tests skip with that text).
+std::string EnterLabNamespace();
+
+class Lab {
+  public:
+    Lab() = default;
+    ~Lab();
+    Lab(const Lab&) = delete;
+    Lab& operator=(const Lab&) = delete;
+
+    // Builds one host and waits until its responder (or nmbd) answers. Empty on success.
+    std::string addHost(const HostSpec& spec);
+
+    static Mac DefaultMac(int octet) { return {0x02, 0x77, 0x00, 0x00, 0x00, std::uint8_t(octet)}; }
+    static std::string MacText(const Mac& mac, const char* separator = "-");
+
+  private:
+    struct Host {
+        std::string ns;
+        std::vector<pid_t> processes;
+        std::string tempDir;
+    };
+    std::string startResponder(Host& host, const HostSpec& spec, const Mac& mac);
+    std::string startNmbd(Host& host, const HostSpec& spec);
+
+    std::vector<Host> hosts_;
+};
+
+// Runs a command (argv[0] looked up in PATH) and waits at most `timeoutMs`. Exit status,
+// or -1 when it could not run or was killed.
+int Run(const std::vector<std::string>& argv, int timeoutMs = 10000);
+
+// Asks 10.77.0.<octet> for its node status from the scanner's side; the raw reply.
+std::optional<std::vector<std::uint8_t>> QueryNodeStatus(int octet, int timeoutMs);
+
+}  // namespace zelvarin::netlab
