@@ -20,6 +20,10 @@ SqlQuery AllRecords() {
     return Select(QString());
 }
 
+SqlQuery NoRecords() {
+    return Select(QStringLiteral(" where 0=1"));
+}
+
 SqlQuery RecordById(const QString& id) {
     bool numeric = false;
     const qlonglong n = id.trimmed().toLongLong(&numeric);

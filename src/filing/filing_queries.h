@@ -11,8 +11,11 @@ namespace zelvarin {
 
 // Every record in ID order: the reload of the filing list.
 SqlQuery AllRecordsById();
-// Every record, unordered: adding a record, the spreadsheet export.
+// Every record, unordered: the spreadsheet export.
 SqlQuery AllRecords();
+// The table's columns and no rows: where a record is only added, there is no need to fetch
+// the whole table first.
+SqlQuery NoRecords();
 // The record with this ID (decimal text, as CurrentRecordId holds it).
 SqlQuery RecordById(const QString& id);
 // Records filed with this IP address or MAC address, exactly as given.

@@ -62,4 +62,11 @@ QString NormalizedMacText(const QString& text) {
     return text.toUpper();
 }
 
+QString TrimBlanks(const QString& text) {
+    qsizetype first = 0, end = text.size();
+    while (first < end && text[first] == QLatin1Char(' ')) ++first;
+    while (end > first && text[end - 1] == QLatin1Char(' ')) --end;
+    return text.mid(first, end - first);
+}
+
 }  // namespace zelvarin

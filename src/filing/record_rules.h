@@ -14,4 +14,7 @@ bool IsValidMacText(const QString& text);
 // The form a MAC text that passes is stored in: upper case.
 QString NormalizedMacText(const QString& text);
 
+// The text without the blanks (spaces) at either end; line breaks and tabs stay.
+QString TrimBlanks(const QString& text);
+
 }  // namespace zelvarin
