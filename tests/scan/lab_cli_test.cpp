@@ -1,0 +1,125 @@
+// zelvarin-cli scanning the lab from inside its namespace: rows on stdout, the summary on
+// stderr, exit codes.
+#include "lab_hosts.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include "common/qt_gtest.h"
+
+#include <memory>
+
+using namespace zelvarin;
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QStringList out;  // stdout lines
+    QString err;
+    qint64 ms = 0;
+};
+
+CliRun RunCli(const QStringList& args, int timeoutMs) {
+    QProcess p;
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral(ZELVARIN_CLI), QStringList{"scan"} + args);
+    CliRun r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(2000);
+        return r;
+    }
+    r.ms = t.elapsed();
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// A scan-file line, as the CLI prints each row.
+QString Line(const ScanRow& r) {
+    return QStringLiteral("\"%1\",\"%2\",\"%3\",\"%4\",\"%5\"")
+        .arg(r.number, r.ip, r.mac, r.computerName, r.workgroup);
+}
+
+QStringList Lines(const std::vector<ScanRow>& rows) {
+    QStringList l;
+    for (const ScanRow& r : rows) l << Line(r);
+    return l;
+}
+
+QString Summary(int probed, int responded) {
+    return QStringLiteral("扫描结束！\r\n共扫描%1个IP，有响应IP数%2个\n")
+        .arg(probed)
+        .arg(responded);
+}
+
+class LabCli : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        skip_ = netlab::EnterLabNamespace();
+        if (!skip_.empty()) return;
+        lab_ = std::make_unique<netlab::Lab>();
+        for (const netlab::HostSpec& spec : labhosts::Specs()) {
+            buildError_ = lab_->addHost(spec);
+            if (!buildError_.empty()) return;
+        }
+    }
+    static void TearDownTestSuite() { lab_.reset(); }
+    void SetUp() override {
+        if (!skip_.empty()) GTEST_SKIP() << "lab network unavailable: " << skip_;
+        ASSERT_EQ(buildError_, "");
+        netlab::Run({"ip", "neigh", "flush", "dev", "labbr"});
+    }
+    static inline std::string skip_;
+    static inline std::string buildError_;
+    static inline std::unique_ptr<netlab::Lab> lab_;
+};
+
+}  // namespace
+
+TEST_F(LabCli, UdpAndArpScansPrintTheRowsAndTheSummary) {
+    struct Case {
+        const char* method;
+        ScanMethod m;
+    };
+    for (const Case& c : {Case{"udp137", ScanMethod::Udp137}, Case{"arp", ScanMethod::Arp}}) {
+        for (bool silent : {false, true}) {
+            QStringList args = {"10.77.0", QString::number(labhosts::kFirst),
+                                QString::number(labhosts::kLast), "--method", c.method};
+            if (silent) args << "--show-silent";
+            const CliRun r = RunCli(args, 30000);
+            const auto rows = labhosts::ExpectedRows(c.m, silent);
+            int responded = 0;
+            for (const ScanRow& row : rows) responded += row.isSilent() ? 0 : 1;
+            EXPECT_EQ(r.exitCode, 0) << c.method;
+            EXPECT_EQ(r.out, Lines(rows)) << c.method << " silent " << silent;
+            EXPECT_EQ(r.err, Summary(labhosts::kLast - labhosts::kFirst + 1, responded))
+                << c.method;
+        }
+    }
+}
+
+TEST_F(LabCli, NetBiosWithItsRealPausesWalkingDown) {
+    // 13 down to 11: three hosts; each address costs the two 2 s pauses.
+    const CliRun r = RunCli({"10.77.0", "13", "11", "--method", "netbios"}, 60000);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, (QStringList{
+                         "\"1\",\"10.77.0.13\",\"02-77-00-00-00-0D\",\"张三\",\"工作组\"",
+                         "\"2\",\"10.77.0.12\",\"02-77-00-00-00-0C\",\"PC12\",\"WG\"",
+                         "\"3\",\"10.77.0.11\",\"02-77-00-00-00-0B\",\"WS11\",\"WG11\"",
+                     }));
+    EXPECT_EQ(r.err, Summary(3, 3));
+    EXPECT_GE(r.ms, 3 * 4000);
+}
+
+TEST_F(LabCli, BadRangeExitsWithTwoAndProbesNothing) {
+    const CliRun r = RunCli({"10.77.0", "1", "256", "--method", "arp"}, 10000);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(r.err, QStringLiteral("无效的IP地址,含>255数字.\n"));
+}
