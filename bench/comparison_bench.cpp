@@ -1,0 +1,118 @@
+// The full comparison of 254 scan rows against 10,000 filed records, through the lists of a
+// shown window: reading both lists, the lookups, the findings and the final selections.
+#include "monitor/comparison.h"
+#include "monitor/comparison_controller.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPixmap>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace zelvarin;
+
+namespace {
+
+constexpr int kFiled = 10000;
+constexpr int kScanned = 254;
+
+QString Mac(int n) {
+    return QStringLiteral("00-0A-%1-%2-%3-%4")
+        .arg((n >> 24) & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((n >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((n >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg(n & 0xFF, 2, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+QString Ip(int n) {
+    return QStringLiteral("10.%1.%2.%3").arg((n >> 16) & 0xFF).arg((n >> 8) & 0xFF).arg(n & 0xFF);
+}
+
+// kind 0: every host matches its record, found near the end of the list (no finding);
+// kind 1: no host is filed (two findings each, every lookup a miss: the worst case).
+struct Window {
+    explicit Window(int kind) {
+        auto* layout = new QVBoxLayout(&window);
+        for (QTreeWidget* l : {ListView1, ListView2, ListView3}) {
+            layout->addWidget(l);
+            // As the main window sets its report lists up.
+            l->setRootIsDecorated(false);
+            l->setUniformRowHeights(true);
+            l->setSelectionMode(QAbstractItemView::SingleSelection);
+        }
+        for (QCheckBox* c : {Check2, Check3, Check5}) {
+            layout->addWidget(c);
+            c->setChecked(true);  // Check5 keeps the monitor list from growing run after run
+        }
+        ListView1->setColumnCount(5);
+        ListView2->setColumnCount(18);
+        ListView3->setColumnCount(3);
+        QList<QTreeWidgetItem*> filed;
+        for (int i = 0; i < kFiled; ++i) {
+            QStringList cols{QString::number(i + 1), Ip(i), Mac(i)};
+            for (int c = 3; c < 18; ++c) cols << QStringLiteral("text %1").arg(c);
+            filed << new QTreeWidgetItem(cols);
+        }
+        ListView2->addTopLevelItems(filed);
+        for (int i = 0; i < kScanned; ++i) {
+            const int n = kind == 0 ? kFiled - kScanned + i : kFiled + 1000 + i;
+            new QTreeWidgetItem(ListView1, {QString::number(i + 1), Ip(n), Mac(n), "WS", "WG"});
+        }
+        QPixmap pix(16, 16);
+        pix.fill(Qt::red);
+        controller = std::make_unique<ComparisonController>(ComparisonController::Controls{
+            &window, ListView1, ListView2, ListView3, Check2, Check3, Check5, QIcon(pix)});
+        window.resize(800, 600);
+        window.show();
+        QApplication::processEvents();
+    }
+
+    QWidget window;
+    QTreeWidget* ListView1 = new QTreeWidget;
+    QTreeWidget* ListView2 = new QTreeWidget;
+    QTreeWidget* ListView3 = new QTreeWidget;
+    QCheckBox* Check2 = new QCheckBox;
+    QCheckBox* Check3 = new QCheckBox;
+    QCheckBox* Check5 = new QCheckBox;
+    std::unique_ptr<ComparisonController> controller;
+};
+
+void BM_FullComparison(benchmark::State& state) {
+    Window w(int(state.range(0)));
+    for (auto _ : state) {
+        w.controller->Command3_Click();
+        state.PauseTiming();
+        QApplication::processEvents();  // let the views catch up outside the measurement
+        state.ResumeTiming();
+    }
+    state.counters["findings"] = w.ListView3->topLevelItemCount();
+}
+BENCHMARK(BM_FullComparison)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_CompareAllCore(benchmark::State& state) {
+    QVector<AddressPair> filed;
+    for (int i = 0; i < kFiled; ++i) filed.append({Ip(i), Mac(i)});
+    QVector<AddressPair> scanned;
+    for (int i = 0; i < kScanned; ++i) scanned.append({Ip(kFiled + i), Mac(kFiled + i)});
+    for (auto _ : state) {
+        const FilingLookup lookup(filed);
+        benchmark::DoNotOptimize(CompareAll(scanned, lookup, {true, true}));
+    }
+}
+BENCHMARK(BM_CompareAllCore)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
