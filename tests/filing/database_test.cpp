@@ -71,6 +71,17 @@ TEST_F(FilingDbTest, MissingFileIsCreatedWithTheTableInStoredOrderAndIndexes) {
     EXPECT_TRUE(OpenDB());
 }
 
+TEST_F(FilingDbTest, FolderNamesThatNeedEscapingInAUri) {
+    const QString folder = dir_.filePath(QStringLiteral("备案 #1?%20&mode=ro"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    SetDatabaseFolder(folder);
+    ASSERT_TRUE(OpenDB());
+    CloseDB();
+    EXPECT_FALSE(addRecord(QStringLiteral("10.0.0.1"), QString()).isEmpty());
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/ipmac.mdb")));
+    EXPECT_EQ(recordCount(), 1);
+}
+
 TEST_F(FilingDbTest, UnusableFilesAreRefusedAndLeftByteForByte) {
     auto sqliteFile = [](const QString& path, const QString& sql) {
         {
