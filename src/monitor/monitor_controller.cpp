@@ -20,6 +20,7 @@ MonitorController::MonitorController(clsTimer* arTimer, QCheckBox* check4, QComb
 }
 
 void MonitorController::ArTimer_Timer() {
+    if (!timer_ || !check4_) return;
     timer_->setEnable(false);
     check4_->setEnabled(false);
     if (hooks_.scanRunning()) {
@@ -30,6 +31,8 @@ void MonitorController::ArTimer_Timer() {
     runPending_ = true;
     try {
         hooks_.runScan();
+        // A scan that neither started nor reported its end: compare what the list holds.
+        if (runPending_ && !hooks_.scanRunning()) scanEnded();
     } catch (...) {
         // Monitoring must not stop by itself: put Check4 and the timer back, then let the
         // failure go where every failure of a tick goes.
@@ -56,6 +59,8 @@ void MonitorController::endRun() {
 }
 
 void MonitorController::Check4_Click() {
+    // After the window has released ArTimer there is nothing left to switch.
+    if (!timer_) return;
     timer_->setEnable(check4_->checkState() != Qt::Unchecked);
 }
 
@@ -65,10 +70,11 @@ qint32 MonitorController::comboInterval() const {
 
 void MonitorController::Combo1_Click() {
     // Taken at the next switch-on; a wait under way keeps its length.
-    timer_->setInterval(comboInterval());
+    if (timer_) timer_->setInterval(comboInterval());
 }
 
 void MonitorController::ArmAtLoad() {
+    if (!timer_) return;
     timer_->setInterval(comboInterval());
     timer_->setEnable(check4_->checkState() != Qt::Unchecked);
 }

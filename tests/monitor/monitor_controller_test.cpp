@@ -47,6 +47,7 @@ struct Monitor {
     void RunScan() {
         events << "scan";
         if (failScan) throw std::runtime_error("scan failed");
+        if (noStart) return;  // e.g. the range check refused: no walk, no end reported
         ScanRunning = true;
         ArTimer.setEnable(false);
         check4EnabledInScan = Check4.isEnabled();
@@ -66,6 +67,7 @@ struct Monitor {
     bool ScanRunning = false;
     bool failScan = false;
     bool failCompare = false;
+    bool noStart = false;
     bool check4EnabledInScan = true;
     bool check4EnabledAtCompare = true;
     QStringList events;
@@ -135,6 +137,16 @@ TEST(MonitorController, FailureInsideARunIsSilentAndMonitoringGoesOn) {
         EXPECT_TRUE(m.ArTimer.Enable()) << inScan;
         EXPECT_FALSE(m.controller->runInProgress()) << inScan;
     }
+}
+
+TEST(MonitorController, ScanThatNeverStartsStillEndsTheRun) {
+    Monitor m;
+    m.noStart = true;
+    m.controller->ArmAtLoad();
+    ASSERT_TRUE(WaitFor([&] { return m.events.count("compare") >= 2; }));
+    EXPECT_EQ(m.events.mid(0, 4), (QStringList{"scan", "compare", "scan", "compare"}));
+    EXPECT_TRUE(m.Check4.isEnabled());
+    EXPECT_FALSE(m.controller->runInProgress());
 }
 
 TEST(MonitorController, Check4AndCombo1) {
