@@ -22,11 +22,13 @@ struct CliRun {
     qint64 ms = 0;
 };
 
-CliRun RunCli(const QStringList& args, int timeoutMs) {
+// `as`: a command line that runs the CLI as someone else (empty: as this process).
+CliRun RunCli(const QStringList& args, int timeoutMs, QStringList as = {}) {
     QProcess p;
     QElapsedTimer t;
     t.start();
-    p.start(QStringLiteral(ZELVARIN_CLI), QStringList{"scan"} + args);
+    as << QStringLiteral(ZELVARIN_CLI) << "scan" << args;
+    p.start(as.takeFirst(), as);
     CliRun r;
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();
@@ -101,6 +103,28 @@ TEST_F(LabCli, UdpAndArpScansPrintTheRowsAndTheSummary) {
             EXPECT_EQ(r.err, Summary(labhosts::kLast - labhosts::kFirst + 1, responded))
                 << c.method;
         }
+    }
+}
+
+TEST_F(LabCli, ArpAsAnOrdinaryUserWithAndWithoutCapNetRaw) {
+    const QStringList nobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    struct Case {
+        const char* what;
+        QStringList as;
+    };
+    const Case cases[] = {
+        {"the file capability set at build time: own frames", nobody},
+        // no_new_privs keeps the file capability from being granted.
+        {"no CAP_NET_RAW: the kernel's neighbour resolution",
+         nobody + QStringList{"--no-new-privs"}},
+    };
+    for (const Case& c : cases) {
+        netlab::Run({"ip", "neigh", "flush", "dev", "labbr"});
+        const CliRun r = RunCli({"10.77.0", QString::number(labhosts::kFirst),
+                                 QString::number(labhosts::kLast), "--method", "arp"},
+                                30000, c.as);
+        EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.err.toStdString();
+        EXPECT_EQ(r.out, Lines(labhosts::ExpectedRows(ScanMethod::Arp, false))) << c.what;
     }
 }
 
