@@ -1,11 +1,20 @@
+// Start-up: the application and the main window. Zelvarin takes no command line.
+#include "app/form1.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QFont>
+#include <QStyleFactory>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Zelvarin"));
-    window.resize(786, 525);
+    QApplication::setApplicationName(QStringLiteral("Zelvarin"));
+    // The window is planned in fixed positions, so its look must not depend on the desktop.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QFont font = QApplication::font();
+    font.setPointSize(9);
+    QApplication::setFont(font);
+
+    zelvarin::Form1 window;
     window.show();
     return app.exec();
 }

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace zelvarin {
+
+// The operations every report-style list shares: sorting by a clicked column, extended
+// styles and check marks. Lists are QTreeWidgets without tree decoration; a row is a
+// top-level item, column 0 its text, column n its sub-item n.
+
+// Extended style bits, as the lists are configured with them.
+enum ListViewExStyleBit {
+    LVS_EX_GRIDLINES = 1,
+    LVS_EX_CHECKBOXES = 4,
+    LVS_EX_FULLROWSELECT = 0x20,
+};
+
+// Report look: flat rows of equal height, 16-pixel images, clickable headers that keep
+// their widths, one row selected at a time.
+void MakeReportList(QTreeWidget* list);
+// Width in twips; 0 hides the column.
+void SetColumnWidthTwips(QTreeWidget* list, int column, int twips);
+
+// Sort state kept with each list: SortKey (0-based column) and SortOrder (0 ascending,
+// 1 descending). A list starts at column 0, ascending.
+int ListViewSortKey(const QTreeWidget* list);
+int ListViewSortOrder(const QTreeWidget* list);
+
+// A header click on column `column` (0-based): records the column, flips the direction
+// whatever the column, then sorts when `kind` is not kCompareNone.
+void ListViewColumnClick(QTreeWidget* list, int column, int kind);
+// Wires the list's header so that each click runs ListViewColumnClick with the kind the
+// rule gives for the clicked column.
+void ConnectColumnClick(QTreeWidget* list, std::function<int(int)> kindForColumn);
+
+// Sorts the rows in place by `column` under the comparison `kind`; direction 0 ascending,
+// 1 descending. Check marks, selection and the current row travel with their rows.
+void SortListView(QTreeWidget* list, int column, int kind, int direction);
+// The comparison of the sort in progress (column and kind set by the last SortListView):
+// -1, 0 or 1, negated when direction is 1.
+int CompareListItems(const QTreeWidgetItem* first, const QTreeWidgetItem* second, int direction);
+
+// Adds style bits to the list; returns whether they were taken.
+bool AddListViewExStyle(QTreeWidget* list, int bits);
+int ListViewExStyle(const QTreeWidget* list);
+
+// Check marks. Rows are counted from 1.
+void CheckAllItems(QTreeWidget* list, bool checked);
+bool SetItemChecked(QTreeWidget* list, int row, bool checked);
+void InvertChecks(QTreeWidget* list);
+// A row is checked unless its box is empty; a row without a box counts as checked.
+bool IsItemChecked(const QTreeWidget* list, int row);
+
+}  // namespace zelvarin
