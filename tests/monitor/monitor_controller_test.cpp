@@ -51,7 +51,7 @@ struct Monitor {
         ScanRunning = true;
         ArTimer.setEnable(false);
         check4EnabledInScan = Check4.isEnabled();
-        QTimer::singleShot(scanMs, [this] {
+        QTimer::singleShot(scanMs, &Check4, [this] {  // dropped if the test ends first
             ScanRunning = false;
             if (Check4.isChecked()) ArTimer.setEnable(true);
             events << "end";
