@@ -235,9 +235,10 @@ std::string Lab::startNmbd(Host& host, const HostSpec& spec) {
          << "pid directory = " << d << "/pid\nncalrpc dir = " << d << "/ncalrpc\n"
          << "binddns dir = " << d << "/binddns\nlog file = " << d << "/log.nmbd\n";
     conf.close();
-    const pid_t pid = Spawn(
-        {"ip", "netns", "exec", host.ns, "nmbd", "-F", "--no-process-group", "-s", d + "/smb.conf"},
-        -1);
+    // Real-time priority, like the responder: the UDP 137 probe waits only 5 ms.
+    const pid_t pid = Spawn({"ip", "netns", "exec", host.ns, "chrt", "-f", "10", "nmbd", "-F",
+                             "--no-process-group", "-s", d + "/smb.conf"},
+                            -1);
     if (pid < 0) return ErrnoText("fork");
     host.processes.push_back(pid);
     // nmbd lists its names only once it has registered them.
