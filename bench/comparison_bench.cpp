@@ -2,6 +2,7 @@
 // shown window: reading both lists, the lookups, the findings and the final selections.
 #include "monitor/comparison.h"
 #include "monitor/comparison_controller.h"
+#include "ui/list_view_helpers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,10 +41,7 @@ struct Window {
         auto* layout = new QVBoxLayout(&window);
         for (QTreeWidget* l : {ListView1, ListView2, ListView3}) {
             layout->addWidget(l);
-            // As the main window sets its report lists up.
-            l->setRootIsDecorated(false);
-            l->setUniformRowHeights(true);
-            l->setSelectionMode(QAbstractItemView::SingleSelection);
+            MakeReportList(l);  // as the main window sets its lists up
         }
         for (QCheckBox* c : {Check2, Check3, Check5}) {
             layout->addWidget(c);
