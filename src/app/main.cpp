@@ -1,5 +1,6 @@
 // Start-up: the application and the main window. Zelvarin takes no command line.
 #include "app/form1.h"
+#include "filing/filing_wiring.h"
 
 #include <QApplication>
 #include <QFont>
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     QApplication::setFont(font);
 
     zelvarin::Form1 window;
+    zelvarin::AttachFilingList(window);
     window.show();
     return app.exec();
 }

@@ -5,6 +5,7 @@
 #include "filing/filing_queries.h"
 #include "filing/filing_schema.h"
 #include "filing/form_add_jf.h"
+#include "ui/list_view_helpers.h"
 #include "ui/prompter.h"
 
 #include <QCoreApplication>
@@ -14,19 +15,6 @@
 namespace zelvarin {
 
 namespace {
-
-// Check marks until the shared list helpers are in: a row is checked unless its box is empty.
-bool RowChecked(const QTreeWidget* list, int row) {
-    const QTreeWidgetItem* item = list->topLevelItem(row - 1);
-    if (!item) return false;
-    const QVariant state = item->data(0, Qt::CheckStateRole);
-    return !state.isValid() || state.toInt() != Qt::Unchecked;
-}
-
-void SetRowChecked(QTreeWidget* list, int row, bool checked) {
-    if (QTreeWidgetItem* item = list->topLevelItem(row - 1))
-        item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
-}
 
 void Inform(QWidget* parent, const QString& text) {
     CurrentPrompter().message(parent, text, QStringLiteral("提示"), Prompter::Icon::Information);
@@ -112,19 +100,15 @@ void FilingListController::deleteSelected() {
 }
 
 void FilingListController::checkAll() {
-    if (!list_) return;
-    for (int row = 1; row <= list_->topLevelItemCount(); ++row) SetRowChecked(list_, row, true);
+    if (list_) CheckAllItems(list_, true);
 }
 
 void FilingListController::checkNone() {
-    if (!list_) return;
-    for (int row = 1; row <= list_->topLevelItemCount(); ++row) SetRowChecked(list_, row, false);
+    if (list_) CheckAllItems(list_, false);
 }
 
 void FilingListController::invertChecks() {
-    if (!list_) return;
-    const int count = list_->topLevelItemCount();
-    for (int row = 1; row <= count; ++row) SetRowChecked(list_, row, !RowChecked(list_, row));
+    if (list_) InvertChecks(list_);
 }
 
 void FilingListController::deleteChecked() {
@@ -137,7 +121,7 @@ void FilingListController::deleteChecked() {
     // The list stays as it is during the loop and is rebuilt once at the end.
     const int count = list_->topLevelItemCount();
     for (int row = 1; row <= count && r; ++row) {
-        if (!RowChecked(list_, row)) continue;
+        if (!IsItemChecked(list_, row)) continue;
         CurrentRecordId() = list_->topLevelItem(row - 1)->text(kIdColumn);
         r = OpenShared(RecordById(CurrentRecordId()));
         if (r) r = SharedRecordset().Delete();
