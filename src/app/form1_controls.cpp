@@ -193,7 +193,7 @@ void Form1::buildMonitorPanel() {
     Check5 = MakeButton<QCheckBox>(p, "Check5", QStringLiteral("每次比较前清除原记录"),
                                    {2940, 0, 0, 255});
     Check6 = MakeButton<QCheckBox>(p, "Check6", QStringLiteral("开机自动运行"), {5100, 0, 0, 255});
-    Command5 = MakeButton<QPushButton>(p, "Command5", QStringLiteral("关于"), {6480, 0, 660, 300});
+    Command5 = MakeButton<QPushButton>(p, "Command5", QStringLiteral("关于"), {6480, 0, 600, 300});
     fitCombo1IntoCheck4();
 }
 

@@ -63,15 +63,16 @@ void Form1::fitCombo1IntoCheck4() {
     Combo1->resize(combo);
 
     auto* sentence = static_cast<SentenceCheckBox*>(Check4);
-    const QRect run = sentence->widenBlankRun(combo.width() + 6);
+    const QRect run = sentence->widenBlankRun(combo.width() + 2);
     Check4->resize(Check4->sizeHint());
     combo1Left_ = Check4->x() + run.left() + (run.width() - combo.width()) / 2;
 
     // The rest of the row follows the sentence, each control at its natural width.
-    int x = Check4->geometry().right() + 10;
+    // Tight: at design the row fills the panel's width.
+    int x = Check4->geometry().right() + 3;
     for (QWidget* w : {static_cast<QWidget*>(Check5), static_cast<QWidget*>(Check6)}) {
         w->setGeometry(x, w->y(), w->sizeHint().width(), w->sizeHint().height());
-        x = w->geometry().right() + 10;
+        x = w->geometry().right() + 3;
     }
     Command5->move(x, Command5->y());
 }

@@ -1,0 +1,12 @@
+#pragma once
+
+class QApplication;
+
+namespace zelvarin {
+
+// The style and font the main window was planned with: Fusion, and a 9-point font that
+// holds Chinese and Latin alike (a CJK sans where one is installed). Its fixed positions
+// assume them, so the look does not follow the desktop's theme.
+void ApplyProgramLook(QApplication& app);
+
+}  // namespace zelvarin
