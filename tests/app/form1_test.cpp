@@ -9,10 +9,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -21,6 +23,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTime>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -185,8 +188,13 @@ TEST(Form1, StartUpFillsTheRangeAndTheStatusBar) {
     EXPECT_EQ(form->Text6->text(), "255");
     EXPECT_EQ(Find<QLabel>(*form, "Panels(1)")->text(), "本机IP:10.1.2.3 ;计算机名:WS01");
     EXPECT_FALSE(Find<QLabel>(*form, "Panels(2)")->text().isEmpty());
-    EXPECT_FALSE(Find<QLabel>(*form, "Panels(3)")->text().isEmpty());
-    EXPECT_FALSE(Find<QLabel>(*form, "Panels(4)")->text().isEmpty());
+    const QLocale locale = QLocale::system();
+    EXPECT_EQ(Find<QLabel>(*form, "Panels(3)")->text(),
+              locale.toString(QDate::currentDate(), QLocale::ShortFormat));
+    EXPECT_TRUE(zelvarin::testing::WaitFor([&] {
+        return Find<QLabel>(*form, "Panels(4)")->text() ==
+               locale.toString(QTime::currentTime(), QLocale::ShortFormat);
+    }));
 
     // Without a local address the range keeps its defaults.
     auto offline = ShownForm("", "");
@@ -359,6 +367,17 @@ TEST(Form1, LayoutFollowsTheAlgorithm) {
     form->showNormal();
     ASSERT_TRUE(zelvarin::testing::WaitFor([&] { return form->size() == QSize(786, 525); }));
     expectLaidOut("normal again");
+    EXPECT_EQ(form->LastState, Qt::WindowNoState);
+}
+
+TEST(Form1, MinimisingHandsOverInsteadOfLayingOut) {
+    auto form = ShownForm();
+    int minimised = 0;
+    form->onMinimised = [&] { ++minimised; };
+    const QRect list = form->ListView1->geometry();
+    form->showMinimized();
+    ASSERT_TRUE(zelvarin::testing::WaitFor([&] { return minimised > 0; }));
+    EXPECT_EQ(form->ListView1->geometry(), list);
     EXPECT_EQ(form->LastState, Qt::WindowNoState);
 }
 
