@@ -2,6 +2,7 @@
 #include "app/form1.h"
 #include "app/program_look.h"
 #include "filing/filing_wiring.h"
+#include "monitor/monitor_wiring.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
 
     zelvarin::Form1 window;
     zelvarin::AttachFilingList(window);
+    zelvarin::AttachMonitor(window);
     window.show();
     return app.exec();
 }
