@@ -1,7 +1,6 @@
 // Form1's controls as they are at design, and the list columns set up at Load.
 #include "form1.h"
 
-#include "image_list.h"
 #include "scan/scan_driver.h"
 #include "sentence_check_box.h"
 #include "splitter_strip.h"
