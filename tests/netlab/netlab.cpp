@@ -65,6 +65,11 @@ pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd) {
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // Lab hosts answer at real-time priority where allowed: the UDP 137 probe waits only
+    // 5 ms, even on a busy machine. The policy survives exec.
+    sched_param prio{};
+    prio.sched_priority = 10;
+    ::sched_setscheduler(0, SCHED_FIFO, &prio);
     if (::getppid() != parent) ::_exit(127);
     const int devnull = ::open("/dev/null", O_RDWR);
     ::dup2(devnull, STDIN_FILENO);
@@ -233,12 +238,17 @@ std::string Lab::startNmbd(Host& host, const HostSpec& spec) {
          << "lock directory = " << d << "/lock\nstate directory = " << d << "/state\n"
          << "cache directory = " << d << "/cache\nprivate dir = " << d << "/private\n"
          << "pid directory = " << d << "/pid\nncalrpc dir = " << d << "/ncalrpc\n"
-         << "binddns dir = " << d << "/binddns\nlog file = " << d << "/log.nmbd\n";
+         << "binddns dir = " << d << "/binddns\nlog file = " << d << "/log.nmbd\n"
+         << "nmbd:socket dir = " << d << "/nmbd\n";  // else /run/samba/nmbd, shared
     conf.close();
-    // Real-time priority, like the responder: the UDP 137 probe waits only 5 ms.
-    const pid_t pid = Spawn({"ip", "netns", "exec", host.ns, "chrt", "-f", "10", "nmbd", "-F",
-                             "--no-process-group", "-s", d + "/smb.conf"},
-                            -1);
+    // nmbd writes to /var/log/samba before it reads smb.conf; `ip netns exec` gives it a
+    // mount namespace of its own, where a tmpfs keeps that away from the machine's folder.
+    const pid_t pid =
+        Spawn({"ip", "netns", "exec", host.ns, "sh", "-c",
+               "mount -t tmpfs zelvarin-lab /var/log/samba 2>/dev/null; "
+               "exec nmbd -F --no-process-group --debug-stdout -l \"$0\" -s \"$0/smb.conf\"",
+               d},
+              -1);
     if (pid < 0) return ErrnoText("fork");
     host.processes.push_back(pid);
     // nmbd lists its names only once it has registered them.
