@@ -14,9 +14,8 @@
 namespace zelvarin {
 // Readable rows in failure messages.
 inline void PrintTo(const ScanRow& r, std::ostream* os) {
-    *os << '[' << r.number.toStdString() << ' ' << r.ip.toStdString() << ' '
-        << r.mac.toStdString() << ' ' << r.computerName.toStdString() << ' '
-        << r.workgroup.toStdString() << "]\n";
+    *os << '[' << r.number.toStdString() << ' ' << r.ip.toStdString() << ' ' << r.mac.toStdString()
+        << ' ' << r.computerName.toStdString() << ' ' << r.workgroup.toStdString() << "]\n";
 }
 }  // namespace zelvarin
 
@@ -89,15 +88,15 @@ inline QString Address(int octet) {
 }
 
 // The rows a scan of kFirst..kLast must give.
-inline std::vector<ScanRow> ExpectedRows(ScanMethod method, bool showSilent,
-                                         int first = kFirst, int last = kLast) {
+inline std::vector<ScanRow> ExpectedRows(ScanMethod method, bool showSilent, int first = kFirst,
+                                         int last = kLast) {
     std::vector<ScanRow> rows;
     int number = 0;
     for (int octet = first; octet <= last; ++octet) {
         const Expected* e = nullptr;
         for (const Expected& x : Table())
             if (x.octet == octet) e = &x;
-        const bool found = e && (method == ScanMethod::Udp137   ? e->udp137
+        const bool found = e && (method == ScanMethod::Udp137    ? e->udp137
                                  : method == ScanMethod::NetBios ? e->netbios
                                                                  : e->arp);
         if (found) {

@@ -108,10 +108,10 @@ TEST_F(LabScan, ArpWalkingDownAndStoppingGivesWhatOneAtATimeGives) {
         std::vector<ScanRow> expected;
         int number = 0;
         for (int octet : {17, 16, 15, 14}) {
-            expected.push_back({QString::number(++number), labhosts::Address(octet),
-                                QString::fromStdString(
-                                    netlab::Lab::MacText(netlab::Lab::DefaultMac(octet))),
-                                "", ""});
+            expected.push_back(
+                {QString::number(++number), labhosts::Address(octet),
+                 QString::fromStdString(netlab::Lab::MacText(netlab::Lab::DefaultMac(octet))), "",
+                 ""});
         }
         EXPECT_EQ(sink.rows, expected) << (options.arpForceKernel ? "kernel" : "raw");
         EXPECT_EQ(out.probed, 4);
