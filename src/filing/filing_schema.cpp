@@ -110,8 +110,11 @@ const QStringList& FilingListHeaders() {
 DbResult CreateFilingSchema(const QSqlDatabase& db) {
     const QString table = Quoted(FilingTableName());
     QStringList defs{QStringLiteral("\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT")};
+    // IP and MAC lookups ignore case, so a MAC filed in lower case still counts as a
+    // duplicate of the same address typed in upper case; the indexes follow the columns.
     for (int i = 1; i < kFilingColumnCount; ++i)
-        defs << Quoted(FilingColumns()[i]) + QStringLiteral(" TEXT");
+        defs << Quoted(FilingColumns()[i]) +
+                    (i <= 2 ? QStringLiteral(" TEXT COLLATE NOCASE") : QStringLiteral(" TEXT"));
     const QStringList statements = {
         QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (") +
             defs.join(QStringLiteral(", ")) + QLatin1Char(')'),

@@ -205,6 +205,19 @@ TEST_F(FilingDbTest, HostileAndChineseTextRoundTripsAndMatchesExactly) {
     EXPECT_EQ(recordCount(), 2);
 }
 
+TEST_F(FilingDbTest, IpAndMacLookupsIgnoreCase) {
+    const QString id = addRecord(QStringLiteral("10.0.0.1"), QStringLiteral("00-0a-e4-20-53-57"));
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_TRUE(OpenDB());
+    ASSERT_TRUE(OpenShared(RecordsByMac(QStringLiteral("00-0A-E4-20-53-57"))));
+    ASSERT_EQ(SharedRecordset().RecordCount(), 1);
+    EXPECT_EQ(SharedRecordset().Value(QStringLiteral("MAC地址")),
+              QStringLiteral("00-0a-e4-20-53-57"));
+    ASSERT_TRUE(OpenShared(RecordsByMac(QStringLiteral("00-0A-E4-20-53-58"))));
+    EXPECT_EQ(SharedRecordset().RecordCount(), 0);
+    CloseDB();
+}
+
 TEST_F(FilingDbTest, RecordsetWalkChangeAndDelete) {
     QStringList ids;
     for (int i = 1; i <= 3; ++i)
