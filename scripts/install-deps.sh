@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev
   libgl-dev
   libxlsxwriter-dev libfreexl-dev libzip-dev zipcmp zipmerge ziptool
-  libgtest-dev libgmock-dev googletest
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcap2-bin iproute2 util-linux samba
   xvfb xauth trayer imagemagick poppler-utils fonts-wqy-microhei
   libxkbcommon-x11-0 libxcb-cursor0 libxcb-icccm4 libxcb-image0 libxcb-keysyms1

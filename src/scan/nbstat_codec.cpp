@@ -27,12 +27,6 @@ QByteArray NbstatRequest() {
     return r;
 }
 
-bool NodeStatus::unitIdIsZero() const {
-    for (auto b : unitId)
-        if (b != 0) return false;
-    return true;
-}
-
 std::optional<NodeStatus> DecodeNodeStatus(const char* data, qsizetype length) {
     if (data == nullptr || length <= kNameCountOffset) return std::nullopt;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);

@@ -30,8 +30,6 @@ struct NameEntry {
 struct NodeStatus {
     MacBytes unitId{};
     QVector<NameEntry> names;  // all N entries
-
-    bool unitIdIsZero() const;
 };
 
 // Decodes the received bytes (exactly `length` of them). No answer (nullopt) when

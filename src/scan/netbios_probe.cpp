@@ -1,6 +1,5 @@
 #include "netbios_probe.h"
 
-#include "neighbour_table.h"
 #include "udp137_probe.h"
 
 #include <netinet/in.h>
@@ -136,14 +135,7 @@ ProbeAnswer NetBiosProbe::probe(const QString& address) {
     ProbeAnswer answer;
     if (result.returnCode != 0) return answer;
     answer.answered = true;
-    MacBytes mac = result.status.mac;
-    quint32 ip = 0;
-    // Samba's nmbd reports an all-zero unit id; the reply has just proved the host is on
-    // the segment, so the kernel has its real hardware address.
-    if (mac == MacBytes{} && ToIpv4(address, ip)) {
-        if (const auto known = NeighbourMac(ip)) mac = *known;
-    }
-    answer.mac = MacText(mac);
+    answer.mac = NetBiosReplyMac(result.status.mac, address);
     const NetBiosNames names = AdapterStatusNames(result.status);
     answer.computerName = names.computerName;
     answer.workgroup = names.workgroup;

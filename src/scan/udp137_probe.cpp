@@ -50,19 +50,20 @@ bool Udp137Probe::begin(const QStringList& walk) {
     return Socket().fd() >= 0;
 }
 
+QString NetBiosReplyMac(const MacBytes& unitId, const QString& address) {
+    quint32 ip = 0;
+    if (unitId == MacBytes{} && ToIpv4(address, ip)) {
+        if (const auto known = NeighbourMac(ip)) return MacText(*known);
+    }
+    return MacText(unitId);
+}
+
 ProbeAnswer Udp137Answer(const char* data, qsizetype length, const QString& address) {
     ProbeAnswer answer;
     const std::optional<NodeStatus> reply = DecodeNodeStatus(data, length);
     if (!reply) return answer;
     answer.answered = true;
-    MacBytes mac = reply->unitId;
-    quint32 ip = 0;
-    // Samba's nmbd reports an all-zero unit id; the reply has just proved the host is on
-    // the segment, so the kernel has its real hardware address.
-    if (reply->unitIdIsZero() && ToIpv4(address, ip)) {
-        if (const auto known = NeighbourMac(ip)) mac = *known;
-    }
-    answer.mac = MacText(mac);
+    answer.mac = NetBiosReplyMac(reply->unitId, address);
     const NetBiosNames names = Udp137Names(reply->names);
     answer.computerName = names.computerName;
     answer.workgroup = names.workgroup;

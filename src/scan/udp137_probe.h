@@ -1,5 +1,6 @@
 #pragma once
 
+#include "nbstat_codec.h"
 #include "probe.h"
 
 namespace zelvarin {
@@ -20,6 +21,11 @@ class Udp137Probe : public ScanProbe {
 // Turns a reply into an answer: MAC text from the unit id (or from the neighbour table
 // when the peer sent all zeros, as Samba does), names by the UDP 137 rules.
 ProbeAnswer Udp137Answer(const char* data, qsizetype length, const QString& address);
+
+// The MAC a NetBIOS reply stands for: its unit id, or, when the peer sent all zeros (as
+// Samba's nmbd does), the kernel's neighbour entry for the address, which the reply has
+// just proved reachable on the segment. The zeros stand only when the kernel has none.
+QString NetBiosReplyMac(const MacBytes& unitId, const QString& address);
 
 // The platform's dotted-text conversion (inet_addr), so leading zeros read as on every
 // other tool of the platform. Returns false for text that does not convert.
