@@ -1,6 +1,7 @@
 #include "netbios_probe.h"
 
 #include "udp137_probe.h"
+#include "udp_socket.h"
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -50,20 +51,6 @@ quint16 NextTransactionId() {
     static std::atomic<quint16> id{quint16(::getpid())};
     return ++id;
 }
-
-class UdpSocket {
-  public:
-    UdpSocket() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_UDP)) {}
-    ~UdpSocket() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    UdpSocket(const UdpSocket&) = delete;
-    UdpSocket& operator=(const UdpSocket&) = delete;
-    int fd() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 // The answer to our request: same transaction id, response bit set (RFC 1002 4.2.1.1).
 std::optional<NodeStatus> MatchReply(const char* data, ssize_t length, quint16 id) {

@@ -1,4 +1,5 @@
 #include "udp137_probe.h"
+#include "udp_socket.h"
 
 #include "nbstat_codec.h"
 #include "neighbour_table.h"
@@ -14,20 +15,6 @@
 namespace zelvarin {
 
 namespace {
-
-class Socket {
-  public:
-    Socket() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP)) {}
-    ~Socket() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int fd() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 void SleepUntil(const timespec& deadline) {
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
@@ -47,7 +34,7 @@ bool ToIpv4(const QString& address, quint32& networkOrder) {
 
 bool Udp137Probe::begin(const QStringList& walk) {
     (void)walk;
-    return Socket().fd() >= 0;
+    return UdpSocket().fd() >= 0;
 }
 
 QString NetBiosReplyMac(const MacBytes& unitId, const QString& address) {
@@ -73,7 +60,7 @@ ProbeAnswer Udp137Answer(const char* data, qsizetype length, const QString& addr
 ProbeAnswer Udp137Probe::probe(const QString& address) {
     quint32 ip = 0;
     if (!ToIpv4(address, ip)) return {};
-    Socket sock;
+    UdpSocket sock;
     if (sock.fd() < 0) return {};
 
     sockaddr_in to{};
