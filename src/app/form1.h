@@ -199,6 +199,7 @@ class Form1 : public QMainWindow {
     void addScanRow(const ScanRow& row);
     void scanFinished(int probed, int responded, const QString& summary, bool started);
     void EndScan();
+    void TellOnceWhenArpFallsBack();
 
     QWidget* client_ = nullptr;  // the client area: all twip positions are relative to it
     ScanDriver* driver_ = nullptr;

@@ -3,12 +3,14 @@
 #include "form1.h"
 
 #include "image_list.h"
+#include "scan/arp_raw.h"
 #include "scan/range_check.h"
 #include "scan/scan_driver.h"
 #include "scan/scan_text.h"
 #include "ui/prompter.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -55,6 +57,7 @@ void Form1::RunScan() {
                   : Option1[1]->isChecked() ? ScanMethod::NetBios
                                             : ScanMethod::Udp137;
     plan.showSilent = Check1->isChecked();
+    if (plan.method == ScanMethod::Arp) TellOnceWhenArpFallsBack();
 
     Label4->show();
     Label5->clear();
@@ -65,6 +68,20 @@ void Form1::RunScan() {
     ListView1->clear();
 
     driver_->start(plan);
+}
+
+// Without CAP_NET_RAW the ARP method still works through the kernel's neighbour table,
+// only slower; say so once per run of the program rather than on every scan.
+void Form1::TellOnceWhenArpFallsBack() {
+    static bool told = false;
+    if (told || RawArpAllowed()) return;
+    told = true;
+    CurrentPrompter().message(this,
+                              QStringLiteral("本程序没有发送原始ARP包的权限(CAP_NET_RAW)，"
+                                             "ARP方式改由系统解析地址，速度较慢。\r\n"
+                                             "可由管理员执行: setcap cap_net_raw+ep ") +
+                                  QCoreApplication::applicationFilePath(),
+                              QStringLiteral("提示"), Prompter::Icon::Information);
 }
 
 void Form1::showScanAddress(const QString& address) {
