@@ -75,12 +75,12 @@ int main(int argc, char** argv) {
     netlab::Lab lab;
     const std::vector<int> live = LiveOctets();
     for (std::size_t i = 0; i < live.size(); ++i) {
-        netlab::HostSpec spec;
-        spec.octet = live[i];
+        netlab::HostSpec wanted;
+        wanted.octet = live[i];
         const std::string name = "BENCH" + std::to_string(live[i]);
-        if (which == "udp137") spec.names = {{name, 0x00, false}, {"WG", 0x00, true}};
-        if (which == "arp" && i % 4 == 0) spec.arpDelayMs = 200;
-        if (const std::string e = lab.addHost(spec); !e.empty()) {
+        if (which == "udp137") wanted.names = {{name, 0x00, false}, {"WG", 0x00, true}};
+        if (which == "arp" && i % 4 == 0) wanted.arpDelayMs = 200;
+        if (const std::string e = lab.addHost(wanted); !e.empty()) {
             std::fprintf(stderr, "%s\n", e.c_str());
             return 1;
         }

@@ -30,7 +30,7 @@ TEST(Form1Lab, Udp137ScanThroughTheButtons) {
     zhang.names = {{"\xd5\xc5\xc8\xfd", 0x00, false}, {"\xb9\xa4\xd7\xf7\xd7\xe9", 0x00, true}};
     netlab::HostSpec quiet;  // answers ARP only
     quiet.octet = 14;
-    for (const netlab::HostSpec& spec : {ws10, zhang, quiet}) ASSERT_EQ(lab.addHost(spec), "");
+    for (const netlab::HostSpec& wanted : {ws10, zhang, quiet}) ASSERT_EQ(lab.addHost(wanted), "");
 
     zelvarin::testing::FakePrompter prompter;
     Form1 form;

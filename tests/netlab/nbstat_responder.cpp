@@ -78,16 +78,16 @@ std::string FromHex(const std::string& hex) {
     return out;
 }
 
-Name ParseName(const std::string& spec) {
-    const auto c1 = spec.find(',');
+Name ParseName(const std::string& wanted) {
+    const auto c1 = wanted.find(',');
     if (c1 == std::string::npos) Fail("--name NAME,SUFFIX[,group]");
     Name n;
-    const std::string text = spec.substr(0, c1);
+    const std::string text = wanted.substr(0, c1);
     n.bytes = text.rfind("hex:", 0) == 0 ? FromHex(text.substr(4)) : text;
     if (n.bytes.size() > 15) Fail("name longer than 15 bytes");
-    const auto c2 = spec.find(',', c1 + 1);
-    n.suffix = std::uint8_t(std::strtoul(spec.substr(c1 + 1, c2 - c1 - 1).c_str(), nullptr, 16));
-    n.group = c2 != std::string::npos && spec.substr(c2 + 1) == "group";
+    const auto c2 = wanted.find(',', c1 + 1);
+    n.suffix = std::uint8_t(std::strtoul(wanted.substr(c1 + 1, c2 - c1 - 1).c_str(), nullptr, 16));
+    n.group = c2 != std::string::npos && wanted.substr(c2 + 1) == "group";
     return n;
 }
 

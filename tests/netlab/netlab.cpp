@@ -159,37 +159,37 @@ std::string Lab::MacText(const Mac& mac, const char* separator) {
     return s;
 }
 
-std::string Lab::addHost(const HostSpec& spec) {
+std::string Lab::addHost(const HostSpec& wanted) {
     Host& host = hosts_.emplace_back();
-    host.ns = NamespaceName(spec.octet);
-    const std::string veth = "lv" + std::to_string(spec.octet);
-    const Mac mac = spec.mac.value_or(DefaultMac(spec.octet));
+    host.ns = NamespaceName(wanted.octet);
+    const std::string veth = "lv" + std::to_string(wanted.octet);
+    const Mac mac = wanted.mac.value_or(DefaultMac(wanted.octet));
     const std::vector<std::vector<std::string>> steps = {
         {"ip", "netns", "add", host.ns},
         {"ip", "link", "add", veth, "type", "veth", "peer", "name", "eth0", "netns", host.ns},
         {"ip", "link", "set", veth, "master", kBridge, "up"},
         {"ip", "-n", host.ns, "link", "set", "eth0", "address", MacText(mac, ":")},
-        {"ip", "-n", host.ns, "addr", "add", HostAddress(spec.octet) + "/24", "dev", "eth0"},
+        {"ip", "-n", host.ns, "addr", "add", HostAddress(wanted.octet) + "/24", "dev", "eth0"},
         {"ip", "-n", host.ns, "link", "set", "eth0", "up"},
         {"ip", "-n", host.ns, "link", "set", "lo", "up"},
     };
     for (const auto& step : steps)
         if (Run(step) != 0) return "lab step failed: " + step[0] + " " + step[1] + " " + step[2];
-    if (spec.arpDelayMs >= 0 && Run({"ip", "netns", "exec", host.ns, "sh", "-c",
-                                     "echo 8 > /proc/sys/net/ipv4/conf/eth0/arp_ignore"}) != 0)
+    if (wanted.arpDelayMs >= 0 && Run({"ip", "netns", "exec", host.ns, "sh", "-c",
+                                       "echo 8 > /proc/sys/net/ipv4/conf/eth0/arp_ignore"}) != 0)
         return "cannot silence the kernel's ARP in " + host.ns;
-    if (!spec.names.empty() || spec.arpDelayMs >= 0) {
-        if (std::string e = startResponder(host, spec, mac); !e.empty()) return e;
+    if (!wanted.names.empty() || wanted.arpDelayMs >= 0) {
+        if (std::string e = startResponder(host, wanted, mac); !e.empty()) return e;
     }
-    if (!spec.nmbdName.empty()) {
-        if (std::string e = startNmbd(host, spec); !e.empty()) return e;
+    if (!wanted.nmbdName.empty()) {
+        if (std::string e = startNmbd(host, wanted); !e.empty()) return e;
     }
     return {};
 }
 
-std::string Lab::startResponder(Host& host, const HostSpec& spec, const Mac& mac) {
+std::string Lab::startResponder(Host& host, const HostSpec& wanted, const Mac& mac) {
     std::vector<std::string> argv = {"ip", "netns", "exec", host.ns, ZELVARIN_NBSTAT_RESPONDER};
-    for (const NetBiosName& n : spec.names) {
+    for (const NetBiosName& n : wanted.names) {
         std::string hex = "hex:";
         char byte[3];
         for (unsigned char c : n.bytes) {
@@ -200,12 +200,12 @@ std::string Lab::startResponder(Host& host, const HostSpec& spec, const Mac& mac
         std::snprintf(suffix, sizeof suffix, "%02x", n.suffix);
         argv.insert(argv.end(), {"--name", hex + "," + suffix + (n.group ? ",group" : "")});
     }
-    if (spec.names.empty()) argv.push_back("--no-nbstat");
-    argv.insert(argv.end(), {"--unit-id", MacText(spec.unitId.value_or(mac), ""), "--delay-ms",
-                             std::to_string(spec.replyDelayMs)});
-    if (spec.arpDelayMs >= 0)
-        argv.insert(argv.end(), {"--arp-iface", "eth0", "--arp-ip", HostAddress(spec.octet),
-                                 "--arp-delay-ms", std::to_string(spec.arpDelayMs)});
+    if (wanted.names.empty()) argv.push_back("--no-nbstat");
+    argv.insert(argv.end(), {"--unit-id", MacText(wanted.unitId.value_or(mac), ""), "--delay-ms",
+                             std::to_string(wanted.replyDelayMs)});
+    if (wanted.arpDelayMs >= 0)
+        argv.insert(argv.end(), {"--arp-iface", "eth0", "--arp-ip", HostAddress(wanted.octet),
+                                 "--arp-delay-ms", std::to_string(wanted.arpDelayMs)});
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return ErrnoText("pipe");
     // The child's end must survive exec: hand it over as its stdout.
@@ -224,15 +224,15 @@ std::string Lab::startResponder(Host& host, const HostSpec& spec, const Mac& mac
     return ready ? std::string() : "responder in " + host.ns + " did not start";
 }
 
-std::string Lab::startNmbd(Host& host, const HostSpec& spec) {
+std::string Lab::startNmbd(Host& host, const HostSpec& wanted) {
     char dir[] = "/tmp/zelvarin-nmbd-XXXXXX";
     if (!::mkdtemp(dir)) return ErrnoText("mkdtemp");
     host.tempDir = dir;
     const std::string d = dir;
     std::ofstream conf(d + "/smb.conf");
     conf << "[global]\n"
-         << "netbios name = " << spec.nmbdName << "\n"
-         << "workgroup = " << spec.nmbdWorkgroup << "\n"
+         << "netbios name = " << wanted.nmbdName << "\n"
+         << "workgroup = " << wanted.nmbdWorkgroup << "\n"
          << "interfaces = eth0\nbind interfaces only = yes\n"
          << "dns proxy = no\nlocal master = no\ndomain master = no\npreferred master = no\n"
          << "lock directory = " << d << "/lock\nstate directory = " << d << "/state\n"
@@ -254,8 +254,8 @@ std::string Lab::startNmbd(Host& host, const HostSpec& spec) {
     // nmbd lists its names only once it has registered them.
     const auto end = Clock::now() + std::chrono::seconds(20);
     while (Clock::now() < end) {
-        const auto reply = QueryNodeStatus(spec.octet, 200);
-        if (reply && HasName(*reply, spec.nmbdName)) return {};
+        const auto reply = QueryNodeStatus(wanted.octet, 200);
+        if (reply && HasName(*reply, wanted.nmbdName)) return {};
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return "nmbd in " + host.ns + " did not answer within 20 s";

@@ -49,7 +49,7 @@ class Lab {
     Lab& operator=(const Lab&) = delete;
 
     // Builds one host and waits until its responder (or nmbd) answers. Empty on success.
-    std::string addHost(const HostSpec& spec);
+    std::string addHost(const HostSpec& wanted);
 
     static Mac DefaultMac(int octet) { return {0x02, 0x77, 0x00, 0x00, 0x00, std::uint8_t(octet)}; }
     static std::string MacText(const Mac& mac, const char* separator = "-");
@@ -60,8 +60,8 @@ class Lab {
         std::vector<pid_t> processes;
         std::string tempDir;
     };
-    std::string startResponder(Host& host, const HostSpec& spec, const Mac& mac);
-    std::string startNmbd(Host& host, const HostSpec& spec);
+    std::string startResponder(Host& host, const HostSpec& wanted, const Mac& mac);
+    std::string startNmbd(Host& host, const HostSpec& wanted);
 
     std::vector<Host> hosts_;
 };

@@ -66,8 +66,8 @@ class LabCli : public ::testing::Test {
         skip_ = netlab::EnterLabNamespace();
         if (!skip_.empty()) return;
         lab_ = std::make_unique<netlab::Lab>();
-        for (const netlab::HostSpec& spec : labhosts::Specs()) {
-            buildError_ = lab_->addHost(spec);
+        for (const netlab::HostSpec& wanted : labhosts::Specs()) {
+            buildError_ = lab_->addHost(wanted);
             if (!buildError_.empty()) return;
         }
     }

@@ -40,11 +40,11 @@ inline const std::string kWorkgroupGbk = "\xb9\xa4\xd7\xf7\xd7\xe9";
 
 inline std::vector<netlab::HostSpec> Specs() {
     using netlab::NetBiosName;
-    std::vector<netlab::HostSpec> specs;
+    std::vector<netlab::HostSpec> hostSpecs;
     auto add = [&](int octet) -> netlab::HostSpec& {
-        specs.push_back({});
-        specs.back().octet = octet;
-        return specs.back();
+        hostSpecs.push_back({});
+        hostSpecs.back().octet = octet;
+        return hostSpecs.back();
     };
     add(10).names = {{"WS10", 0x00, false}, {"WORKGROUP", 0x00, true}, {"WS10", 0x20, false}};
     add(11).names = {{"WG11", 0x00, true}, {"WS11", 0x00, false}};
@@ -63,7 +63,7 @@ inline std::vector<netlab::HostSpec> Specs() {
     netlab::HostSpec& samba = add(20);
     samba.nmbdName = "LABNMBD";
     samba.nmbdWorkgroup = "LABWG";
-    return specs;
+    return hostSpecs;
 }
 
 inline const std::vector<Expected>& Table() {
