@@ -60,26 +60,8 @@ QString Summary(int probed, int responded) {
         .arg(responded);
 }
 
-class LabCli : public ::testing::Test {
+class LabCli : public labhosts::LabSuite {
   protected:
-    static void SetUpTestSuite() {
-        skip_ = netlab::EnterLabNamespace();
-        if (!skip_.empty()) return;
-        lab_ = std::make_unique<netlab::Lab>();
-        for (const netlab::HostSpec& wanted : labhosts::Specs()) {
-            buildError_ = lab_->addHost(wanted);
-            if (!buildError_.empty()) return;
-        }
-    }
-    static void TearDownTestSuite() { lab_.reset(); }
-    void SetUp() override {
-        if (!skip_.empty()) GTEST_SKIP() << "lab network unavailable: " << skip_;
-        ASSERT_EQ(buildError_, "");
-        netlab::Run({"ip", "neigh", "flush", "dev", "labbr"});
-    }
-    static inline std::string skip_;
-    static inline std::string buildError_;
-    static inline std::unique_ptr<netlab::Lab> lab_;
 };
 
 }  // namespace

@@ -3,7 +3,10 @@
 // The hosts every lab scan test meets on 10.77.0.9 – 10.77.0.21, and what each probe
 // method must make of them.
 
+#include <gtest/gtest.h>
 #include "netlab/netlab.h"
+
+#include <memory>
 #include "scan/scan_types.h"
 
 #include <string>
@@ -38,7 +41,7 @@ struct Expected {
 inline const std::string kZhangSan = "\xd5\xc5\xc8\xfd";
 inline const std::string kWorkgroupGbk = "\xb9\xa4\xd7\xf7\xd7\xe9";
 
-inline std::vector<netlab::HostSpec> Specs() {
+inline std::vector<netlab::HostSpec> All() {
     using netlab::NetBiosName;
     std::vector<netlab::HostSpec> hostSpecs;
     auto add = [&](int octet) -> netlab::HostSpec& {
@@ -112,5 +115,30 @@ inline std::vector<ScanRow> ExpectedRows(ScanMethod method, bool showSilent, int
     }
     return rows;
 }
+
+// The lab every scan test shares: built once per test program, with the kernel's
+// neighbour table flushed before each test so each scan starts from what it learns itself.
+class LabSuite : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        skip_ = netlab::EnterLabNamespace();
+        if (!skip_.empty()) return;
+        lab_ = std::make_unique<netlab::Lab>();
+        for (const netlab::HostSpec& wanted : All()) {
+            buildError_ = lab_->addHost(wanted);
+            if (!buildError_.empty()) return;
+        }
+    }
+    static void TearDownTestSuite() { lab_.reset(); }
+    void SetUp() override {
+        if (!skip_.empty()) GTEST_SKIP() << "lab network unavailable: " << skip_;
+        ASSERT_EQ(buildError_, "");
+        netlab::Run({"ip", "neigh", "flush", "dev", "labbr"});
+    }
+
+    static inline std::string skip_;
+    static inline std::string buildError_;
+    static inline std::unique_ptr<netlab::Lab> lab_;
+};
 
 }  // namespace zelvarin::labhosts

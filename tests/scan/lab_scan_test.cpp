@@ -24,26 +24,8 @@ struct RowSink : ScanSink {
     void row(const ScanRow& r) override { rows.push_back(r); }
 };
 
-class LabScan : public ::testing::Test {
+class LabScan : public labhosts::LabSuite {
   protected:
-    static void SetUpTestSuite() {
-        skip_ = netlab::EnterLabNamespace();
-        if (!skip_.empty()) return;
-        lab_ = std::make_unique<netlab::Lab>();
-        for (const netlab::HostSpec& wanted : labhosts::Specs()) {
-            buildError_ = lab_->addHost(wanted);
-            if (!buildError_.empty()) return;
-        }
-    }
-    static void TearDownTestSuite() { lab_.reset(); }
-
-    void SetUp() override {
-        if (!skip_.empty()) GTEST_SKIP() << "lab network unavailable: " << skip_;
-        ASSERT_EQ(buildError_, "");
-        // Each scan starts from what the kernel knows without it.
-        netlab::Run({"ip", "neigh", "flush", "dev", "labbr"});
-    }
-
     static std::vector<ScanRow> Scan(ScanMethod method, bool silent, const ProbeOptions& options,
                                      int first = labhosts::kFirst, int last = labhosts::kLast) {
         auto probe = MakeProbe(method, options);
@@ -52,10 +34,6 @@ class LabScan : public ::testing::Test {
         RunScanWalk({"10.77.0.", first, last, method, silent}, *probe, sink, control);
         return sink.rows;
     }
-
-    static inline std::string skip_;
-    static inline std::string buildError_;
-    static inline std::unique_ptr<netlab::Lab> lab_;
 };
 
 ProbeOptions KernelArp() {
