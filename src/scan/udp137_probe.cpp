@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,6 +35,9 @@ bool ToIpv4(const QString& address, quint32& networkOrder) {
 
 bool Udp137Probe::begin(const QStringList& walk) {
     (void)walk;
+    // The 5 ms wait is the whole cost of an address; the default 50 µs timer slack would
+    // add to every one of them.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     return UdpSocket().fd() >= 0;
 }
 
