@@ -19,7 +19,7 @@
 
 #include <cstdio>
 
-#include "wait_for.h"
+#include "common/wait_for.h"
 
 using namespace zelvarin;
 

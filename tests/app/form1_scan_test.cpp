@@ -19,7 +19,7 @@
 
 #include "common/fake_prompter.h"
 #include "common/qt_gtest.h"
-#include "wait_for.h"
+#include "common/wait_for.h"
 
 #include <atomic>
 #include <map>

@@ -12,6 +12,7 @@
 
 #include "common/fake_prompter.h"
 #include "common/qt_gtest.h"
+#include "common/wait_for.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,15 +29,9 @@
 #include <thread>
 
 using namespace zelvarin;
+using zelvarin::testing::WaitFor;
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
 
 class TableProbe : public ScanProbe {
   public:

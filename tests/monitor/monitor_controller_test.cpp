@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/wait_for.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,15 +16,9 @@
 #include <stdexcept>
 
 using namespace zelvarin;
+using zelvarin::testing::WaitFor;
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
 
 // The monitor's controls with a scan that, like the main window's, returns at once, stops
 // the timer at its start, re-arms it at its end when Check4 is checked, and reports the end.

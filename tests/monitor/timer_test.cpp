@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/wait_for.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -10,17 +12,9 @@
 #include <stdexcept>
 
 using namespace zelvarin;
+using zelvarin::testing::WaitFor;
 
 namespace {
-
-// Runs the event loop until `done` holds or `ms` have passed.
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
 
 void Spin(int ms) {
     WaitFor([] { return false; }, ms);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/qt_gtest.h"
+#include "common/wait_for.h"
 
 #include <thread>
 
@@ -43,12 +44,8 @@ struct Events {
             done = true;
         });
     }
-    bool waitDone(int ms = 5000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done && t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done;
+    bool waitDone() {
+        return zelvarin::testing::WaitFor([this] { return done; });
     }
 };
 
