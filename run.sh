@@ -4,4 +4,4 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/scripts/install-deps.sh"
 "$here/scripts/build.sh"
-exec "$here/build/src/app/zelvarin" "$@"
+exec "$here/build/bin/zelvarin" "$@"

@@ -1,8 +1,8 @@
 // The full comparison of 254 scan rows against 10,000 filed records, through the lists of a
 // shown window: reading both lists, the lookups, the findings and the final selections.
-#include "monitor/comparison.h"
-#include "monitor/comparison_controller.h"
-#include "ui/list_view_helpers.h"
+#include "core/monitor/comparison.h"
+#include "gui/monitor/comparison_controller.h"
+#include "gui/widgets/list_view_helpers.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,12 +1,12 @@
 // Timing of the filing list reload and of one editor save, on a table of 10,000 records.
 // Run inside scripts/in-netns.sh with QT_QPA_PLATFORM=offscreen; prints the median of a few
 // runs of each.
-#include "filing/database.h"
-#include "filing/filing_list.h"
-#include "filing/filing_queries.h"
-#include "filing/filing_schema.h"
-#include "filing/form_add_jf.h"
-#include "ui/prompter.h"
+#include "core/filing/database.h"
+#include "core/filing/filing_queries.h"
+#include "core/filing/filing_schema.h"
+#include "gui/filing/filing_list.h"
+#include "gui/filing/form_add_jf.h"
+#include "gui/widgets/prompter.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,9 +1,9 @@
 // The lists of the main window: sorting a large filing list by a header click's comparison,
 // and a scan's rows arriving in the scan list of a shown window.
-#include "app/form1.h"
-#include "scan/scan_driver.h"
-#include "ui/list_compare.h"
-#include "ui/list_view_helpers.h"
+#include "core/lists/list_compare.h"
+#include "core/scan/scan_driver.h"
+#include "gui/main_window/form1.h"
+#include "gui/widgets/list_view_helpers.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 //   scan_lab_bench udp137   254 addresses by UDP 137, 20 hosts answering NBSTAT
 //   scan_lab_bench arp      254 addresses by ARP (own frames, then the kernel's
 //                           resolution), 20 live hosts, 5 of them answering only after 200 ms
+#include "core/scan/scan_walk.h"
 #include "netlab/netlab.h"
-#include "scan/scan_walk.h"
 
 #include <QCoreApplication>
 

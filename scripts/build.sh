@@ -7,7 +7,7 @@ build=${ZELVARIN_BUILD_DIR:-$here/build}
 werror=ON
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVARIN_WERROR=$werror "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)"
-for exe in "$build/src/app/zelvarin" "$build/src/cli/zelvarin-cli"; do
+for exe in "$build/bin/zelvarin" "$build/bin/zelvarin-cli"; do
   [ -x "$exe" ] || continue
   if [ "$(id -u)" -eq 0 ]; then
     setcap cap_net_raw+ep "$exe" || echo "note: setcap failed on $exe; ARP and ping fall back to the kernel's services"

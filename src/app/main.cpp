@@ -1,8 +1,8 @@
 // Start-up: the application and the main window. Zelvarin takes no command line.
-#include "app/form1.h"
-#include "app/program_look.h"
-#include "filing/filing_wiring.h"
-#include "monitor/monitor_wiring.h"
+#include "gui/filing/filing_wiring.h"
+#include "gui/main_window/form1.h"
+#include "gui/monitor/monitor_wiring.h"
+#include "gui/widgets/program_look.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
-#include "cli_compare.h"
+#include "cli/cli_compare.h"
 
-#include "monitor/comparison.h"
-#include "scan/scan_file.h"
+#include "core/monitor/comparison.h"
+#include "core/scan/scan_file.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "cli_scan.h"
+#include "cli/cli_scan.h"
 
-#include "scan/probe.h"
-#include "scan/range_check.h"
-#include "scan/scan_file.h"
-#include "scan/scan_walk.h"
+#include "core/scan/probe.h"
+#include "core/scan/range_check.h"
+#include "core/scan/scan_file.h"
+#include "core/scan/scan_walk.h"
 
 namespace zelvarin {
 

@@ -1,5 +1,5 @@
-#include "cli_compare.h"
-#include "cli_scan.h"
+#include "cli/cli_compare.h"
+#include "cli/cli_scan.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/filing/db_result.h"
+#include "core/filing/recordset.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace zelvarin {
+
+// The filing database: the single file ipmac.mdb in the database folder. Every action opens
+// it (OpenDB), runs its queries on SharedRecordset and closes it (CloseDB); nothing is held
+// between actions.
+
+QString DatabaseFileName();  // "ipmac.mdb"
+// The executable's folder when it is writable, otherwise the per-user data folder.
+QString DatabaseFolder();
+// folder + name with exactly one "/" between them (none added after a root "/").
+QString JoinDatabasePath(const QString& folder, const QString& name);
+QString DatabasePath();
+// Points the module at another folder (tests, benchmarks); empty text restores the default.
+void SetDatabaseFolder(const QString& folder);
+
+// Drops the objects of an earlier action and opens a new connection on the database file.
+// A missing file is created with an empty filing table; an existing file that is not a usable
+// filing database is refused and left as it is.
+DbResult OpenDB();
+// Closes and releases SharedRecordset and SharedConnection; harmless when nothing is open.
+void CloseDB();
+
+// The connection of the current action (an invalid, closed handle outside OpenDB..CloseDB).
+QSqlDatabase SharedConnection();
+// The one recordset every database action uses.
+Recordset& SharedRecordset();
+// Opens SharedRecordset on SharedConnection, closing it first if it is open.
+DbResult OpenShared(const SqlQuery& query);
+// The ID (decimal text) of the record a filing command acts on; empty text for "add".
+QString& CurrentRecordId();
+
+}  // namespace zelvarin

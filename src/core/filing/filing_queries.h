@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/filing/recordset.h"
+
+#include <QString>
+
+namespace zelvarin {
+
+// The queries of the filing table. Values are bound, never spliced, so an address or remark
+// holding an apostrophe, a quote or SQL text is matched as the text it is.
+
+// Every record in ID order: the reload of the filing list.
+SqlQuery AllRecordsById();
+// Every record, unordered: the spreadsheet export.
+SqlQuery AllRecords();
+// The table's columns and no rows: where a record is only added, there is no need to fetch
+// the whole table first.
+SqlQuery NoRecords();
+// The record with this ID (decimal text, as CurrentRecordId holds it).
+SqlQuery RecordById(const QString& id);
+// Records filed with this IP address or MAC address, exactly as given.
+SqlQuery RecordsByIp(const QString& ip);
+SqlQuery RecordsByMac(const QString& mac);
+
+}  // namespace zelvarin

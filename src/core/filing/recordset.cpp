@@ -1,0 +1,217 @@
+#include "core/filing/recordset.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace zelvarin {
+
+namespace {
+
+QString Quoted(const QString& name) {
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+DbResult NotOpen() {
+    return DbResult::Error(kDbErrNotOpen, QStringLiteral("记录集或数据库连接未打开"));
+}
+
+DbResult NoCurrentRecord() {
+    return DbResult::Error(kDbErrNoCurrentRecord,
+                           QStringLiteral("当前记录不存在（已到记录集末尾或已被删除）"));
+}
+
+}  // namespace
+
+DbResult Recordset::Open(const SqlQuery& query, const QSqlDatabase& connection) {
+    Close();
+    if (!connection.isOpen()) return NotOpen();
+    QSqlQuery q(connection);
+    q.setForwardOnly(true);
+    if (!q.prepare(query.text)) return FromSqlError(q.lastError());
+    for (const QVariant& v : query.values) q.addBindValue(v);
+    if (!q.exec()) return FromSqlError(q.lastError());
+
+    const QSqlRecord record = q.record();
+    const int n = record.count();
+    for (int i = 0; i < n; ++i) {
+        names_ << record.fieldName(i);
+        index_.insert(names_.last().toCaseFolded(), i);
+    }
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) row << q.value(i);
+        rows_ << std::move(row);
+    }
+    if (q.lastError().isValid()) {
+        const DbResult r = FromSqlError(q.lastError());
+        Close();
+        return r;
+    }
+    connection_ = connection.connectionName();
+    table_ = query.table;
+    keyIndex_ = FieldIndex(QStringLiteral("ID"));
+    open_ = true;
+    return {};
+}
+
+void Recordset::Close() {
+    open_ = false;
+    connection_.clear();
+    table_.clear();
+    names_.clear();
+    index_.clear();
+    rows_.clear();
+    pos_ = 0;
+    keyIndex_ = -1;
+    edit_ = Edit::None;
+    buffer_.clear();
+    changed_.clear();
+}
+
+void Recordset::MoveFirst() {
+    edit_ = Edit::None;
+    pos_ = 0;
+}
+
+void Recordset::MoveNext() {
+    edit_ = Edit::None;
+    if (pos_ < rows_.size()) ++pos_;
+}
+
+int Recordset::FieldIndex(const QString& name) const {
+    return index_.value(name.toCaseFolded(), -1);
+}
+
+const QVariantList* Recordset::CurrentFields() const {
+    if (edit_ != Edit::None) return &buffer_;
+    if (Eof()) return nullptr;
+    return &rows_[pos_];
+}
+
+QString Recordset::Value(int position) const {
+    const QVariantList* fields = CurrentFields();
+    if (!fields || position < 0 || position >= fields->size()) return QString();
+    const QVariant& v = (*fields)[position];
+    return v.isNull() ? QString() : v.toString();
+}
+
+void Recordset::AddNew() {
+    if (!open_) return;
+    edit_ = Edit::Adding;
+    buffer_ = QVariantList(names_.size());
+    changed_ = QVector<bool>(names_.size(), false);
+}
+
+DbResult Recordset::SetValue(int position, const QString& text) {
+    if (!open_) return NotOpen();
+    if (position < 0 || position >= names_.size())
+        return DbResult::Error(kDbErrGeneric,
+                               QStringLiteral("字段序号 %1 不在记录集中").arg(position));
+    if (edit_ == Edit::None) {
+        if (Eof()) return NoCurrentRecord();
+        edit_ = Edit::Changing;
+        buffer_ = rows_[pos_];
+        changed_ = QVector<bool>(names_.size(), false);
+    }
+    buffer_[position] = text;
+    changed_[position] = true;
+    return {};
+}
+
+DbResult Recordset::SetValue(const QString& name, const QString& text) {
+    const int position = FieldIndex(name);
+    if (open_ && position < 0)
+        return DbResult::Error(kDbErrGeneric, QStringLiteral("记录集中没有字段“%1”").arg(name));
+    return SetValue(position, text);
+}
+
+DbResult Recordset::Exec(const QString& sql, const QVariantList& values, qint64* affected,
+                         QVariant* insertId) const {
+    const QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    if (!db.isOpen()) return NotOpen();
+    QSqlQuery q(db);
+    if (!q.prepare(sql)) return FromSqlError(q.lastError());
+    for (const QVariant& v : values) q.addBindValue(v);
+    if (!q.exec()) return FromSqlError(q.lastError());
+    if (affected) *affected = q.numRowsAffected();
+    if (insertId) *insertId = q.lastInsertId();
+    return {};
+}
+
+DbResult Recordset::Insert() {
+    QStringList columns, marks;
+    QVariantList values;
+    for (int i = 0; i < names_.size(); ++i) {
+        if (!changed_[i]) continue;
+        columns << Quoted(names_[i]);
+        marks << QStringLiteral("?");
+        values << buffer_[i];
+    }
+    const QString sql = columns.isEmpty()
+                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Quoted(table_))
+                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(Quoted(table_), columns.join(QLatin1Char(',')),
+                                       marks.join(QLatin1Char(',')));
+    QVariant id;
+    if (DbResult r = Exec(sql, values, nullptr, &id); !r) return r;
+    if (keyIndex_ >= 0) buffer_[keyIndex_] = id;
+    rows_ << buffer_;
+    pos_ = rows_.size() - 1;
+    return {};
+}
+
+DbResult Recordset::Change() {
+    QStringList sets;
+    QVariantList values;
+    for (int i = 0; i < names_.size(); ++i) {
+        if (!changed_[i]) continue;
+        sets << Quoted(names_[i]) + QStringLiteral("=?");
+        values << buffer_[i];
+    }
+    if (sets.isEmpty()) return {};
+    values << rows_[pos_][keyIndex_];
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE \"ID\"=?")
+                            .arg(Quoted(table_), sets.join(QLatin1Char(',')));
+    qint64 affected = 0;
+    if (DbResult r = Exec(sql, values, &affected, nullptr); !r) return r;
+    // Someone else removed the row since it was read: the change went nowhere.
+    if (affected != 1) return NoCurrentRecord();
+    rows_[pos_] = buffer_;
+    return {};
+}
+
+DbResult Recordset::Update() {
+    if (!open_) return NotOpen();
+    if (edit_ == Edit::None) return {};
+    if (table_.isEmpty() || keyIndex_ < 0)
+        return DbResult::Error(kDbErrGeneric, QStringLiteral("此记录集不可更新"));
+    const DbResult r = edit_ == Edit::Adding ? Insert() : Change();
+    if (r) {
+        edit_ = Edit::None;
+        buffer_.clear();
+        changed_.clear();
+    }
+    return r;
+}
+
+DbResult Recordset::Delete() {
+    if (!open_) return NotOpen();
+    edit_ = Edit::None;
+    if (Eof()) return NoCurrentRecord();
+    if (table_.isEmpty() || keyIndex_ < 0)
+        return DbResult::Error(kDbErrGeneric, QStringLiteral("此记录集不可更新"));
+    qint64 affected = 0;
+    if (DbResult r = Exec(QStringLiteral("DELETE FROM %1 WHERE \"ID\"=?").arg(Quoted(table_)),
+                          {rows_[pos_][keyIndex_]}, &affected, nullptr);
+        !r)
+        return r;
+    if (affected != 1) return NoCurrentRecord();
+    rows_.removeAt(pos_);
+    return {};
+}
+
+}  // namespace zelvarin

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/filing/db_result.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+class QSqlDatabase;
+
+namespace zelvarin {
+
+// A query with its values: placeholders ("?") in the text, the values bound in order, never
+// spliced in. table names the table that AddNew, Update and Delete write (key column "ID").
+struct SqlQuery {
+    QString text;
+    QVariantList values;
+    QString table;
+};
+
+// A fully fetched result with a current row, in the manner every database action uses: open,
+// walk with Eof/MoveNext, read fields by name or position, add, change or delete a row.
+// RecordCount is exact right after Open. Null fields read as empty text.
+class Recordset {
+  public:
+    // Closes any earlier result, runs the query on the connection and fetches every row.
+    DbResult Open(const SqlQuery& query, const QSqlDatabase& connection);
+    void Close();
+    bool IsOpen() const { return open_; }
+
+    bool Eof() const { return !open_ || pos_ >= rows_.size(); }
+    // Moving drops a change not yet written by Update.
+    void MoveFirst();
+    void MoveNext();
+    int RecordCount() const { return open_ ? int(rows_.size()) : 0; }
+
+    int FieldCount() const { return int(names_.size()); }
+    QString FieldName(int position) const { return names_.value(position); }
+    // Position of a field by name, case-insensitive; -1 when there is none.
+    int FieldIndex(const QString& name) const;
+    // Field of the current row (or of the row being added or changed) as text.
+    QString Value(int position) const;
+    QString Value(const QString& name) const { return Value(FieldIndex(name)); }
+
+    // Starts a new row; its fields are null until set.
+    void AddNew();
+    DbResult SetValue(int position, const QString& text);
+    DbResult SetValue(const QString& name, const QString& text);
+    // Writes the new or changed row. After an added row, its "ID" is readable here.
+    DbResult Update();
+    // Deletes the current row from the table and from this result.
+    DbResult Delete();
+
+  private:
+    const QVariantList* CurrentFields() const;
+    DbResult Exec(const QString& sql, const QVariantList& values, qint64* affected,
+                  QVariant* insertId) const;
+    DbResult Insert();
+    DbResult Change();
+
+    bool open_ = false;
+    QString connection_;
+    QString table_;
+    QStringList names_;
+    QHash<QString, int> index_;  // case-folded name -> position
+    QVector<QVariantList> rows_;
+    qsizetype pos_ = 0;
+    int keyIndex_ = -1;
+
+    enum class Edit { None, Adding, Changing };
+    Edit edit_ = Edit::None;
+    QVariantList buffer_;
+    QVector<bool> changed_;
+};
+
+}  // namespace zelvarin

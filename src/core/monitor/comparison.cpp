@@ -1,0 +1,115 @@
+#include "core/monitor/comparison.h"
+
+#include "core/scan/scan_types.h"
+
+namespace zelvarin {
+
+namespace {
+
+QString Abuse(const QString& mac, const QString& ip) {
+    return mac + QStringLiteral("滥用IP:") + ip;
+}
+
+// The locale's long time format names the time zone; a finding only needs the clock time.
+QString TimeFormatWithoutZone(const QString& format) {
+    QString out;
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == u'\'') quoted = !quoted;
+        if (!quoted && c == u't') continue;
+        out += c;
+    }
+    return out.trimmed();
+}
+
+// A walk from the top ends on the match, or on the last row after a miss.
+qsizetype Settle(const FilingLookup& filing, qsizetype found, LookupTrace& trace) {
+    if (found >= 0) {
+        trace.selectedRow = found;
+    } else {
+        trace.selectedRow = filing.size() - 1;
+        trace.focusFilingList = true;
+    }
+    return found;
+}
+
+}  // namespace
+
+QString FindingIpFiledForOther(const QString& mac, const QString& ip, const QString& filedMac) {
+    return Abuse(mac, ip) + QStringLiteral(";此IP应属于") + filedMac;
+}
+
+QString FindingIpNotAssigned(const QString& mac, const QString& ip) {
+    return Abuse(mac, ip) + QStringLiteral(";此IP未分配");
+}
+
+QString FindingMacFiledWithOther(const QString& mac, const QString& ip, const QString& filedIp) {
+    return Abuse(mac, ip) + QStringLiteral(";此MAC应该使用") + filedIp;
+}
+
+QString FindingMacNotFiled(const QString& mac, const QString& ip) {
+    return Abuse(mac, ip) + QStringLiteral(";此MAC未备案,属于私接入网");
+}
+
+QString FindingStamp(const QDateTime& at, const QLocale& locale) {
+    return locale.toString(at.date(), QLocale::ShortFormat) + QStringLiteral("；") +
+           locale.toString(at.time(),
+                           TimeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
+}
+
+FilingLookup::FilingLookup(QVector<AddressPair> rows) : rows_(std::move(rows)) {
+    byIp_.reserve(rows_.size());
+    byMac_.reserve(rows_.size());
+    for (qsizetype i = 0; i < rows_.size(); ++i) {
+        // Only the topmost row with a value is ever found: later duplicates stay out.
+        const QString ip = rows_.at(i).ip.toUpper();
+        if (!byIp_.contains(ip)) byIp_.insert(ip, i);
+        const QString mac = rows_.at(i).mac.toUpper();
+        if (!byMac_.contains(mac)) byMac_.insert(mac, i);
+    }
+}
+
+QString FindMacOfIp(const FilingLookup& filing, const QString& ip, LookupTrace& trace) {
+    if (filing.size() == 0) return QString();
+    const qsizetype found = Settle(filing, filing.firstByIp(ip.toUpper()), trace);
+    return found >= 0 ? filing.row(found).mac : QString();
+}
+
+QString FindIpOfMac(const FilingLookup& filing, QString& mac, LookupTrace& trace) {
+    mac = mac.toUpper();
+    if (filing.size() == 0) return QString();
+    const qsizetype found = Settle(filing, filing.firstByMac(mac), trace);
+    return found >= 0 ? filing.row(found).ip : QString();
+}
+
+void CompareScanRow(const FilingLookup& filing, const AddressPair& scanRow, CompareChecks checks,
+                    LookupTrace& trace, QStringList& findings) {
+    const QString& ip = scanRow.ip;
+    QString mac = scanRow.mac;
+    if (mac == kNoAnswerMarker) return;
+    if (checks.ipCheck) {
+        const QString filedMac = FindMacOfIp(filing, ip, trace);
+        // Exact comparison: a filed MAC in another case counts as another MAC.
+        if (filedMac.isEmpty())
+            findings << FindingIpNotAssigned(mac, ip);
+        else if (filedMac != mac)
+            findings << FindingIpFiledForOther(mac, ip, filedMac);
+    }
+    if (checks.macCheck) {
+        const QString filedIp = FindIpOfMac(filing, mac, trace);
+        if (filedIp.isEmpty())
+            findings << FindingMacNotFiled(mac, ip);
+        else if (filedIp != ip)
+            findings << FindingMacFiledWithOther(mac, ip, filedIp);
+    }
+}
+
+FullComparison CompareAll(const QVector<AddressPair>& scanRows, const FilingLookup& filing,
+                          CompareChecks checks) {
+    FullComparison out;
+    for (const AddressPair& row : scanRows)
+        CompareScanRow(filing, row, checks, out.trace, out.findings);
+    return out;
+}
+
+}  // namespace zelvarin

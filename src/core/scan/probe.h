@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/scan/scan_types.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace zelvarin {
+
+// What one probe learned about one address.
+struct ProbeAnswer {
+    bool answered = false;
+    QString mac;  // NetBIOS methods: MAC text "00-0A-..."; ARP: twelve hex digits
+    QString computerName;
+    QString workgroup;
+};
+
+// One probe method. A scan calls begin() once with every address in walk order, then
+// probe() for each address it walks, in that order, then end(). A method may send ahead
+// of the walk, but each answer must be what probing that address alone would give.
+class ScanProbe {
+  public:
+    virtual ~ScanProbe() = default;
+    virtual ScanMethod method() const = 0;
+    // False when the method cannot start at all (for UDP 137: no socket can be made).
+    virtual bool begin(const QStringList& walk) {
+        (void)walk;
+        return true;
+    }
+    virtual ProbeAnswer probe(const QString& address) = 0;
+    virtual void end() {}
+};
+
+struct ProbeOptions {
+    // Set once to cut waits short when the scan is abandoned (window closing).
+    const std::atomic<bool>* abort = nullptr;
+    // NetBIOS method: the two fixed pauses around the status request.
+    int netbiosPauseMs = 2000;
+    // ARP: force the kernel's neighbour resolution even when raw sockets are allowed.
+    bool arpForceKernel = false;
+};
+
+using ProbeFactory = std::function<std::unique_ptr<ScanProbe>(ScanMethod, const ProbeOptions&)>;
+
+// The production probes.
+std::unique_ptr<ScanProbe> MakeProbe(ScanMethod method, const ProbeOptions& options);
+
+// The three probes as the scan calls them: they apply "显示无响应IP" (showSilent) and
+// add 1 to respondCount on an answer.
+void GetUdp137Info(ScanProbe& probe, const QString& address, bool showSilent, ProbeResult& result,
+                   qint16& respondCount);
+void GetNetBiosInfo(ScanProbe& probe, const QString& address, bool showSilent, ProbeResult& result,
+                    qint16& respondCount);
+QString GetMac(ScanProbe& probe, const QString& address, bool showSilent, qint16& respondCount);
+
+}  // namespace zelvarin

@@ -1,0 +1,37 @@
+#include "core/scan/scan_text.h"
+
+#include <cmath>
+
+namespace zelvarin {
+
+int ProgressPercent(int a, int first, int last) {
+    double remaining;
+    double span;
+    if (last < first) {
+        remaining = a - last;
+        span = first - last + 1;
+    } else {
+        remaining = last - a;
+        span = last - first + 1;
+    }
+    return static_cast<int>(std::floor((1.0 - remaining / span) * 100.0));
+}
+
+QString ProgressText(int percent) {
+    return QString::number(percent) + u'%';
+}
+
+QString ScanSummary(int probed, int responded) {
+    return QStringLiteral("扫描结束！\r\n共扫描%1个IP，有响应IP数%2个").arg(probed).arg(responded);
+}
+
+QString MacFromDigits(const QString& digits) {
+    QString out;
+    for (qsizetype i = 0; i < digits.size(); i += 2) {
+        if (i) out += u'-';
+        out += digits.mid(i, 2);
+    }
+    return out;
+}
+
+}  // namespace zelvarin

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/scan/probe.h"
+#include "core/scan/scan_types.h"
+
+#include <QString>
+
+#include <atomic>
+
+namespace zelvarin {
+
+struct ScanPlan {
+    QString prefix;  // "192.168.0." as typed
+    int first = 1;
+    int last = 255;
+    ScanMethod method = ScanMethod::Udp137;
+    bool showSilent = false;  // "显示无响应IP"
+};
+
+// Receives what the walk shows, in the order the window shows it.
+class ScanSink {
+  public:
+    virtual ~ScanSink() = default;
+    virtual void currentAddress(const QString& address) = 0;  // Label4
+    virtual void progress(int percent) = 0;                   // ProgressBar1 and Label7
+    virtual void row(const ScanRow& row) = 0;
+};
+
+struct ScanOutcome {
+    bool started = false;  // false: the socket layer did not start (UDP 137)
+    int probed = 0;
+    int responded = 0;
+    QString summary;  // Label5, empty when not started
+};
+
+// The flags a running walk reads. stopRequest is inverted by each click of Stop and
+// tested before each address; abort ends the walk for good (the window is closing).
+struct ScanControl {
+    std::atomic<bool> stopRequest{false};
+    std::atomic<bool> abort{false};
+};
+
+QStringList WalkAddresses(const ScanPlan& plan);
+
+ScanOutcome RunScanWalk(const ScanPlan& plan, ScanProbe& probe, ScanSink& sink,
+                        const ScanControl& control);
+
+}  // namespace zelvarin

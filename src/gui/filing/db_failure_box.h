@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/filing/db_result.h"
+#include "gui/widgets/prompter.h"
+
+namespace zelvarin {
+
+// The filing commands catch no database failure of their own; where one ends a command,
+// the user sees the "运行错误" box and the program carries on. True when r succeeded.
+inline bool ReportIfFailed(QWidget* parent, const DbResult& r) {
+    if (!r) ShowRunError(parent, r.number(), r.description());
+    return r.ok();
+}
+
+}  // namespace zelvarin

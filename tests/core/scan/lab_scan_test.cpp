@@ -1,0 +1,118 @@
+// Scans of the isolated lab network by every probe method, as the range scan runs them.
+#include "core/scan/arp_raw.h"
+#include "core/scan/netbios_probe.h"
+#include "core/scan/scan_walk.h"
+#include "lab_hosts.h"
+
+#include <gtest/gtest.h>
+
+#include "common/qt_gtest.h"
+
+#include <memory>
+
+using namespace zelvarin;
+
+namespace {
+
+struct RowSink : ScanSink {
+    std::vector<ScanRow> rows;
+    std::function<void(const QString&)> onAddress;
+    void currentAddress(const QString& a) override {
+        if (onAddress) onAddress(a);
+    }
+    void progress(int) override {}
+    void row(const ScanRow& r) override { rows.push_back(r); }
+};
+
+class LabScan : public labhosts::LabSuite {
+  protected:
+    static std::vector<ScanRow> Scan(ScanMethod method, bool silent, const ProbeOptions& options,
+                                     int first = labhosts::kFirst, int last = labhosts::kLast) {
+        auto probe = MakeProbe(method, options);
+        RowSink sink;
+        ScanControl control;
+        RunScanWalk({"10.77.0.", first, last, method, silent}, *probe, sink, control);
+        return sink.rows;
+    }
+};
+
+ProbeOptions KernelArp() {
+    ProbeOptions o;
+    o.arpForceKernel = true;
+    return o;
+}
+
+ProbeOptions ShortNetBiosPauses() {
+    ProbeOptions o;
+    o.netbiosPauseMs = 1;
+    return o;
+}
+
+}  // namespace
+
+TEST_F(LabScan, EveryMethodWithAndWithoutSilentRows) {
+    struct Case {
+        const char* what;
+        ScanMethod method;
+        ProbeOptions options;
+    };
+    const Case cases[] = {
+        {"UDP 137", ScanMethod::Udp137, {}},
+        {"ARP, own frames", ScanMethod::Arp, {}},
+        {"ARP, kernel neighbour resolution", ScanMethod::Arp, KernelArp()},
+        {"NetBIOS adapter status", ScanMethod::NetBios, ShortNetBiosPauses()},
+    };
+    // As root the raw path must really be the one taken.
+    ASSERT_TRUE(RawArpAllowed());
+    for (const Case& c : cases) {
+        for (bool silent : {true, false}) {
+            EXPECT_EQ(Scan(c.method, silent, c.options), labhosts::ExpectedRows(c.method, silent))
+                << c.what << (silent ? ", silent rows on" : ", silent rows off");
+        }
+    }
+}
+
+TEST_F(LabScan, ArpWalkingDownAndStoppingGivesWhatOneAtATimeGives) {
+    for (const ProbeOptions& options : {ProbeOptions{}, KernelArp()}) {
+        auto probe = MakeProbe(ScanMethod::Arp, options);
+        RowSink sink;
+        ScanControl control;
+        // Stop pressed while 10.77.0.14 is handled: it is finished, nothing after it.
+        sink.onAddress = [&](const QString& a) {
+            if (a == "10.77.0.14") control.stopRequest = true;
+        };
+        const ScanOutcome out =
+            RunScanWalk({"10.77.0.", 17, 9, ScanMethod::Arp, true}, *probe, sink, control);
+        std::vector<ScanRow> expected;
+        int number = 0;
+        for (int octet : {17, 16, 15, 14}) {
+            expected.push_back(
+                {QString::number(++number), labhosts::Address(octet),
+                 QString::fromStdString(netlab::Lab::MacText(netlab::Lab::DefaultMac(octet))), "",
+                 ""});
+        }
+        EXPECT_EQ(sink.rows, expected) << (options.arpForceKernel ? "kernel" : "raw");
+        EXPECT_EQ(out.probed, 4);
+    }
+}
+
+TEST_F(LabScan, AdapterStatusQueryReturnsTheBlockOrACode) {
+    const AdapterStatusResult big = QueryAdapterStatus("10.77.0.17", nullptr);
+    ASSERT_EQ(big.returnCode, 0);
+    // Room for 31 entries; the names that count are the first two anyway.
+    EXPECT_EQ(big.status.nameCount, 31);
+    EXPECT_EQ(big.status.names.size(), 31);
+    EXPECT_EQ(MacText(big.status.mac), "02-77-00-00-00-11");
+
+    // nmbd's own block: the all-zero unit id and its five names.
+    const AdapterStatusResult samba = QueryAdapterStatus("10.77.0.20", nullptr);
+    ASSERT_EQ(samba.returnCode, 0);
+    EXPECT_EQ(MacText(samba.status.mac), "00-00-00-00-00-00");
+    ASSERT_GE(samba.status.nameCount, 5);
+    EXPECT_EQ(samba.status.names[0].suffix, 0x00);
+    EXPECT_FALSE(samba.status.names[0].group);
+    EXPECT_EQ(samba.status.names[1].suffix, 0x03);
+
+    EXPECT_NE(QueryAdapterStatus("10.77.0.15", nullptr).returnCode, 0) << "nothing on 137";
+    EXPECT_NE(QueryAdapterStatus("10.77.0.99", nullptr).returnCode, 0) << "no host";
+}
