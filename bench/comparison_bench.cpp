@@ -1,7 +1,7 @@
 // The full comparison of 254 scan rows against 10,000 filed records, through the lists of a
 // shown window: reading both lists, the lookups, the findings and the final selections.
 #include "core/monitor/comparison.h"
-#include "gui/monitor/comparison_controller.h"
+#include "gui/monitor/comparison_commands.h"
 #include "gui/widgets/list_view_helpers.h"
 
 #include <benchmark/benchmark.h>
@@ -39,56 +39,60 @@ QString Ip(int n) {
 struct Window {
     explicit Window(int kind) {
         auto* layout = new QVBoxLayout(&window);
-        for (QTreeWidget* l : {ListView1, ListView2, ListView3}) {
+        for (QTreeWidget* l : {scanList, filingList, findingsList}) {
             layout->addWidget(l);
             MakeReportList(l);  // as the main window sets its lists up
         }
-        for (QCheckBox* c : {Check2, Check3, Check5}) {
+        for (QCheckBox* c : {compareIpCheck, compareMacCheck, clearCheck}) {
             layout->addWidget(c);
-            c->setChecked(true);  // Check5 keeps the monitor list from growing run after run
+            c->setChecked(true);  // clearing keeps the findings list from growing run after run
         }
-        ListView1->setColumnCount(5);
-        ListView2->setColumnCount(18);
-        ListView3->setColumnCount(3);
+        scanList->setColumnCount(5);
+        filingList->setColumnCount(18);
+        findingsList->setColumnCount(3);
         QList<QTreeWidgetItem*> filed;
         for (int i = 0; i < kFiled; ++i) {
             QStringList cols{QString::number(i + 1), Ip(i), Mac(i)};
             for (int c = 3; c < 18; ++c) cols << QStringLiteral("text %1").arg(c);
             filed << new QTreeWidgetItem(cols);
         }
-        ListView2->addTopLevelItems(filed);
+        filingList->addTopLevelItems(filed);
         for (int i = 0; i < kScanned; ++i) {
             const int n = kind == 0 ? kFiled - kScanned + i : kFiled + 1000 + i;
-            new QTreeWidgetItem(ListView1, {QString::number(i + 1), Ip(n), Mac(n), "WS", "WG"});
+            new QTreeWidgetItem(scanList, {QString::number(i + 1), Ip(n), Mac(n), "WS", "WG"});
         }
-        QPixmap pix(16, 16);
-        pix.fill(Qt::red);
-        controller = std::make_unique<ComparisonController>(ComparisonController::Controls{
-            &window, ListView1, ListView2, ListView3, Check2, Check3, Check5, QIcon(pix)});
+        controller = std::make_unique<ComparisonCommands>(
+            ComparisonCommands::Controls{.window = &window,
+                                         .scanList = scanList,
+                                         .filingList = filingList,
+                                         .findingsList = findingsList,
+                                         .compareIpCheck = compareIpCheck,
+                                         .compareMacCheck = compareMacCheck,
+                                         .clearBeforeCompareCheck = clearCheck});
         window.resize(800, 600);
         window.show();
         QApplication::processEvents();
     }
 
     QWidget window;
-    QTreeWidget* ListView1 = new QTreeWidget;
-    QTreeWidget* ListView2 = new QTreeWidget;
-    QTreeWidget* ListView3 = new QTreeWidget;
-    QCheckBox* Check2 = new QCheckBox;
-    QCheckBox* Check3 = new QCheckBox;
-    QCheckBox* Check5 = new QCheckBox;
-    std::unique_ptr<ComparisonController> controller;
+    QTreeWidget* scanList = new QTreeWidget;
+    QTreeWidget* filingList = new QTreeWidget;
+    QTreeWidget* findingsList = new QTreeWidget;
+    QCheckBox* compareIpCheck = new QCheckBox;
+    QCheckBox* compareMacCheck = new QCheckBox;
+    QCheckBox* clearCheck = new QCheckBox;
+    std::unique_ptr<ComparisonCommands> controller;
 };
 
 void BM_FullComparison(benchmark::State& state) {
     Window w(int(state.range(0)));
     for (auto _ : state) {
-        w.controller->Command3_Click();
+        w.controller->compareAll();
         state.PauseTiming();
         QApplication::processEvents();  // let the views catch up outside the measurement
         state.ResumeTiming();
     }
-    state.counters["findings"] = w.ListView3->topLevelItemCount();
+    state.counters["findings"] = w.findingsList->topLevelItemCount();
 }
 BENCHMARK(BM_FullComparison)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

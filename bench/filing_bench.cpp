@@ -4,8 +4,8 @@
 #include "core/filing/database.h"
 #include "core/filing/filing_queries.h"
 #include "core/filing/filing_schema.h"
-#include "gui/filing/filing_list.h"
-#include "gui/filing/form_add_jf.h"
+#include "gui/filing/filing_list_panel.h"
+#include "gui/filing/record_editor_dialog.h"
 #include "gui/widgets/prompter.h"
 
 #include <QApplication>
@@ -79,8 +79,7 @@ double MedianMs(int runs, const std::function<void()>& body) {
 // Saves without the list rebuild, which the reload figure covers.
 void BenchSaves(const char* where) {
     static int serial = 0;
-    CurrentRecordId().clear();
-    FormAddJF editor;
+    RecordEditorDialog editor{QString()};
     const double add = MedianMs(31, [&] {
         editor.startAdding();
         ++serial;
@@ -123,8 +122,8 @@ int main(int argc, char** argv) {
     list.resize(900, 400);
     list.show();
     QLabel label;
-    FilingListController controller(&list, &label, QIcon(), nullptr);
-    const double reload = MedianMs(7, [&] { controller.addLIST(); });
+    FilingListPanel panel(&list, &label, nullptr);
+    const double reload = MedianMs(7, [&] { panel.reload(); });
     std::printf("addLIST, %d records: %.1f ms (target < 500 ms)\n", list.topLevelItemCount(),
                 reload);
 

@@ -2,7 +2,7 @@
 // and a scan's rows arriving in the scan list of a shown window.
 #include "core/lists/list_compare.h"
 #include "core/scan/scan_driver.h"
-#include "gui/main_window/form1.h"
+#include "gui/main_window/main_window.h"
 #include "gui/widgets/list_view_helpers.h"
 
 #include <benchmark/benchmark.h>
@@ -62,14 +62,16 @@ BENCHMARK(BM_SortFilingListByNumber)->Unit(benchmark::kMillisecond);
 
 // 254 answering rows reaching a shown main window, as the driver delivers them, painted.
 void BM_AppendScanRows(benchmark::State& state) {
-    Form1 form;
-    form.getMyIp = [](bool) { return QString(); };
+    MainWindowServices services;
+    services.localHost = [](bool) { return QString(); };
+    MainWindow form(services);
     form.show();
     QCoreApplication::processEvents();
+    ScanDriver* driver = form.findChild<ScanDriver*>();
     for (auto _ : state) {
-        form.ListView1->clear();
+        form.scanList()->clear();
         for (int a = 1; a <= 254; ++a) {
-            emit form.scanDriver()->rowReady(
+            emit driver->rowReady(
                 {QString::number(a), QStringLiteral("192.168.0.%1").arg(a),
                  QStringLiteral("00-0A-E4-20-53-%1").arg(a, 2, 16, QLatin1Char('0')).toUpper(),
                  QStringLiteral("PC%1").arg(a), QStringLiteral("WORKGROUP")});

@@ -1,27 +1,18 @@
 #include "cli/cli_compare.h"
 
+#include "cli/command_line.h"
+#include "core/filing/database.h"
+#include "core/filing/filing_queries.h"
 #include "core/monitor/comparison.h"
 #include "core/scan/scan_file.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QUuid>
 
 #include <optional>
 
 namespace zelvarin {
 
 namespace {
-
-const char kUsage[] =
-    "usage: zelvarin-cli compare --scan FILE.ipm --db FILE [--no-ip-check] [--no-mac-check]";
-
-void PrintLine(std::FILE* f, const QString& text) {
-    std::fprintf(f, "%s\n", text.toUtf8().constData());
-}
 
 std::optional<QVector<AddressPair>> LoadScanRows(const QString& path, QString& error) {
     QFile file(path);
@@ -43,61 +34,43 @@ std::optional<QVector<AddressPair>> LoadScanRows(const QString& path, QString& e
 // The filing table's addresses in ID order, the order of a freshly filled filing list. The
 // file is opened read-only: a shell command must never create or change a database.
 std::optional<QVector<AddressPair>> LoadFilingRows(const QString& path, QString& error) {
-    if (!QFileInfo(path).isFile()) {
-        error = path + QStringLiteral(": no such database file");
+    Recordset rs;
+    if (const DbResult r = QueryReadOnly(path, AllRecordsById(), rs); !r) {
+        error = path + QStringLiteral(": ") + r.description();
         return std::nullopt;
     }
-    const QString connection = QStringLiteral("cli-compare-") + QUuid::createUuid().toString();
-    std::optional<QVector<AddressPair>> rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (query.exec(QStringLiteral("select IP地址, MAC地址 from 备案表 ORDER BY ID"))) {
-                rows.emplace();
-                // A null reads as empty text, as in the filing list.
-                while (query.next())
-                    rows->append({query.value(0).toString(), query.value(1).toString()});
-            } else {
-                error = path + QStringLiteral(": ") + query.lastError().text();
-            }
-        } else {
-            error = path + QStringLiteral(": ") + db.lastError().text();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
+    const int ip = rs.FieldIndex(QStringLiteral("IP地址"));
+    const int mac = rs.FieldIndex(QStringLiteral("MAC地址"));
+    QVector<AddressPair> rows;
+    rows.reserve(rs.RecordCount());
+    for (; !rs.Eof(); rs.MoveNext()) rows.append({rs.Value(ip), rs.Value(mac)});
     return rows;
 }
 
 }  // namespace
 
 int RunCliCompare(const QStringList& args, std::FILE* out, std::FILE* err) {
-    QString scanPath;
-    QString dbPath;
+    CommandLine cl(
+        QStringLiteral("compare --scan FILE.ipm --db FILE [--no-ip-check] [--no-mac-check]"),
+        QStringLiteral("Compares a scan file with the filing table of a database (opened "
+                       "read-only)\nand prints one finding per line. Exit 0: no findings; 1: "
+                       "findings; 2: error."));
+    cl.addOption(
+        {QStringLiteral("scan"), QStringLiteral("The scan file."), QStringLiteral("FILE")});
+    cl.addOption(
+        {QStringLiteral("db"), QStringLiteral("The filing database."), QStringLiteral("FILE")});
+    cl.addOption({QStringLiteral("no-ip-check"),
+                  QStringLiteral("Skip the IP check (is the IP filed with this MAC?).")});
+    cl.addOption({QStringLiteral("no-mac-check"),
+                  QStringLiteral("Skip the MAC check (is the MAC filed with this IP?).")});
+    if (auto code = cl.parse(args, 0, out, err)) return *code;
+    const QString scanPath = cl.value(QStringLiteral("scan"));
+    const QString dbPath = cl.value(QStringLiteral("db"));
+    if (scanPath.isEmpty() || dbPath.isEmpty())
+        return cl.usageError(err, QStringLiteral("--scan and --db are required"));
     CompareChecks checks;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if (a == QLatin1String("--scan") && i + 1 < args.size()) {
-            scanPath = args.at(++i);
-        } else if (a == QLatin1String("--db") && i + 1 < args.size()) {
-            dbPath = args.at(++i);
-        } else if (a == QLatin1String("--no-ip-check")) {
-            checks.ipCheck = false;
-        } else if (a == QLatin1String("--no-mac-check")) {
-            checks.macCheck = false;
-        } else {
-            PrintLine(err, QStringLiteral("unknown argument: ") + a);
-            PrintLine(err, QLatin1String(kUsage));
-            return 2;
-        }
-    }
-    if (scanPath.isEmpty() || dbPath.isEmpty()) {
-        PrintLine(err, QLatin1String(kUsage));
-        return 2;
-    }
+    checks.ipCheck = !cl.isSet(QStringLiteral("no-ip-check"));
+    checks.macCheck = !cl.isSet(QStringLiteral("no-mac-check"));
 
     QString error;
     const auto scanRows = LoadScanRows(scanPath, error);

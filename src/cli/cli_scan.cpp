@@ -1,5 +1,6 @@
 #include "cli/cli_scan.h"
 
+#include "cli/command_line.h"
 #include "core/scan/probe.h"
 #include "core/scan/range_check.h"
 #include "core/scan/scan_file.h"
@@ -23,43 +24,38 @@ class PrintingSink : public ScanSink {
     std::FILE* out_;
 };
 
-void PrintLine(std::FILE* f, const QString& text) {
-    std::fprintf(f, "%s\n", text.toUtf8().constData());
-}
-
 }  // namespace
 
 int RunCliScan(const QStringList& args, std::FILE* out, std::FILE* err) {
+    CommandLine cl(
+        QStringLiteral("scan PREFIX FIRST LAST [--method udp137|arp|netbios] "
+                       "[--show-silent]"),
+        QStringLiteral("Scans PREFIX.FIRST to PREFIX.LAST (PREFIX: the first three fields "
+                       "as typed, e.g. 10.77.0)\nand prints one scan-file line per row "
+                       "(UTF-8); the summary goes to stderr."));
+    const QCommandLineOption method(QStringLiteral("method"),
+                                    QStringLiteral("udp137 (default), arp or netbios."),
+                                    QStringLiteral("METHOD"));
+    const QCommandLineOption showSilent(
+        QStringLiteral("show-silent"), QStringLiteral("Also list the addresses that stay silent."));
+    cl.addOption(method);
+    cl.addOption(showSilent);
+    if (auto code = cl.parse(args, 3, out, err)) return *code;
+
     ScanPlan plan;
-    QStringList positional;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if (a == QLatin1String("--show-silent")) {
-            plan.showSilent = true;
-        } else if (a == QLatin1String("--method") && i + 1 < args.size()) {
-            const QString m = args.at(++i);
-            if (m == QLatin1String("udp137"))
-                plan.method = ScanMethod::Udp137;
-            else if (m == QLatin1String("arp"))
-                plan.method = ScanMethod::Arp;
-            else if (m == QLatin1String("netbios"))
-                plan.method = ScanMethod::NetBios;
-            else {
-                PrintLine(err, QStringLiteral("unknown method: ") + m);
-                return 2;
-            }
-        } else if (a.startsWith(QLatin1String("--"))) {
-            PrintLine(err, QStringLiteral("unknown option: ") + a);
-            return 2;
-        } else {
-            positional.append(a);
-        }
+    plan.showSilent = cl.isSet(QStringLiteral("show-silent"));
+    if (cl.isSet(QStringLiteral("method"))) {
+        const QString m = cl.value(QStringLiteral("method"));
+        if (m == QLatin1String("udp137"))
+            plan.method = ScanMethod::Udp137;
+        else if (m == QLatin1String("arp"))
+            plan.method = ScanMethod::Arp;
+        else if (m == QLatin1String("netbios"))
+            plan.method = ScanMethod::NetBios;
+        else
+            return cl.usageError(err, QStringLiteral("unknown method: ") + m);
     }
-    if (positional.size() != 3) {
-        PrintLine(err, QStringLiteral("usage: zelvarin-cli scan PREFIX FIRST LAST [--method "
-                                      "udp137|arp|netbios] [--show-silent]"));
-        return 2;
-    }
+    const QStringList positional = cl.positional();
 
     // PREFIX is the range's first three fields as typed; anything past the second dot
     // stays in the third field for the range check to judge.

@@ -1,22 +1,64 @@
+// zelvarin-cli: what Zelvarin does without a person at the screen, for scripts and cron.
 #include "cli/cli_compare.h"
 #include "cli/cli_scan.h"
+#include "cli/command_line.h"
+#include "core/version.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
 #include <cstdio>
 
+namespace {
+
+struct Command {
+    const char* name;
+    const char* summary;
+    int (*run)(const QStringList& args, std::FILE* out, std::FILE* err);
+};
+
+const Command kCommands[] = {
+    {"scan", "scan an address range and print its rows", zelvarin::RunCliScan},
+    {"compare", "compare a scan file with a filing database", zelvarin::RunCliCompare},
+};
+
+QString Overview() {
+    QString text = QStringLiteral(
+        "usage: zelvarin-cli <command> [options]\n"
+        "       zelvarin-cli <command> --help\n"
+        "       zelvarin-cli --help | --version\n\n"
+        "Commands:\n");
+    for (const Command& c : kCommands)
+        text +=
+            QStringLiteral("  %1 %2\n")
+                .arg(QString::fromLatin1(c.name).leftJustified(12), QString::fromLatin1(c.summary));
+    return text;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zelvarin-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZELVARIN_VERSION));
     const QStringList args = app.arguments().mid(1);
-    const QString command = args.value(0);
-    if (command == QLatin1String("scan")) return zelvarin::RunCliScan(args.mid(1), stdout, stderr);
-    if (command == QLatin1String("compare"))
-        return zelvarin::RunCliCompare(args.mid(1), stdout, stderr);
-    std::fprintf(stderr,
-                 "usage: zelvarin-cli scan PREFIX FIRST LAST [--method udp137|arp|netbios] "
-                 "[--show-silent]\n"
-                 "       zelvarin-cli compare --scan FILE.ipm --db FILE [--no-ip-check] "
-                 "[--no-mac-check]\n");
+    const QString first = args.value(0);
+
+    if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
+        std::fputs(Overview().toUtf8().constData(), stdout);
+        return 0;
+    }
+    if (first == QLatin1String("--version") || first == QLatin1String("-v")) {
+        zelvarin::PrintLine(stdout, QStringLiteral("zelvarin-cli " ZELVARIN_VERSION));
+        return 0;
+    }
+    for (const Command& c : kCommands)
+        if (first == QLatin1String(c.name)) return c.run(args.mid(1), stdout, stderr);
+
+    if (!first.isEmpty())
+        zelvarin::PrintLine(stderr, (first.startsWith(u'-') ? QStringLiteral("unknown option: ")
+                                                            : QStringLiteral("unknown command: ")) +
+                                        first);
+    std::fputs(Overview().toUtf8().constData(), stderr);
     return 2;
 }

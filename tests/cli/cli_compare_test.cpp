@@ -1,6 +1,9 @@
+#include "core/filing/filing_schema.h"
+
 #include <gtest/gtest.h>
 
 #include "common/qt_gtest.h"
+#include "common/run_cli.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -13,18 +16,10 @@
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using zelvarin::testing::CliRun;
 
 CliRun RunCli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(ZELVARIN_CLI), QStringList{"compare"} + args);
-    if (!p.waitForFinished(30000)) return {};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return zelvarin::testing::RunCli(QStringList{"compare"} + args);
 }
 
 QByteArray FileHash(const QString& path) {
@@ -64,9 +59,10 @@ class CliCompare : public ::testing::Test {
             d.setDatabaseName(path);
             ASSERT_TRUE(d.open());
             QSqlQuery q(d);
-            ASSERT_TRUE(
-                q.exec("create table 备案表 (ID integer, IP地址 text, "
-                       "MAC地址 text, 使用部门 text)"));
+            // All seventeen columns, as a converted register has them: ID without a key.
+            QStringList columns;
+            for (const QString& c : zelvarin::FilingColumns().mid(1)) columns << c + " text";
+            ASSERT_TRUE(q.exec("create table 备案表 (ID integer, " + columns.join(", ") + ")"));
             for (const Rec& r : recs) {
                 q.prepare("insert into 备案表 (ID, IP地址, MAC地址) values (?, ?, ?)");
                 q.addBindValue(r.id);

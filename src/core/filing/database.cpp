@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <atomic>
+
 namespace zelvarin {
 
 namespace {
@@ -21,11 +23,11 @@ QString& FolderOverride() {
     return folder;
 }
 
-// Opens path read-write without ever creating it: if the file vanished after it was
-// checked, SQLite must fail rather than leave an empty database in its place.
-QString ExistingFileUri(const QString& path) {
+// Opens path without ever creating it: if the file vanished after it was checked, SQLite
+// must fail rather than leave an empty database in its place. mode is "rw" or "ro".
+QString ExistingFileUri(const QString& path, const QString& mode = QStringLiteral("rw")) {
     return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
-           QStringLiteral("?mode=rw");
+           QStringLiteral("?mode=") + mode;
 }
 
 // Builds the empty database under a temporary name and renames it into place, so that a
@@ -130,9 +132,24 @@ DbResult OpenShared(const SqlQuery& query) {
     return SharedRecordset().Open(query, SharedConnection());
 }
 
-QString& CurrentRecordId() {
-    static QString id;
-    return id;
+DbResult QueryReadOnly(const QString& path, const SqlQuery& query, Recordset& into) {
+    into.Close();
+    if (!QFileInfo(path).isFile())
+        return DbResult::Error(kDbErrNoDatabaseFile,
+                               QStringLiteral("数据库文件“") + path + QStringLiteral("”不存在"));
+    if (DbResult r = CheckFilingDatabase(path); !r) return r;
+    static std::atomic<int> serial{0};
+    const QString name = QStringLiteral("zelvarin-filing-read-%1").arg(serial++);
+    DbResult result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        db.setDatabaseName(ExistingFileUri(path, QStringLiteral("ro")));
+        result = db.open() ? into.Open(query, db) : FromSqlError(db.lastError());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
 }
 
 }  // namespace zelvarin

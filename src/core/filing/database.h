@@ -34,7 +34,10 @@ QSqlDatabase SharedConnection();
 Recordset& SharedRecordset();
 // Opens SharedRecordset on SharedConnection, closing it first if it is open.
 DbResult OpenShared(const SqlQuery& query);
-// The ID (decimal text) of the record a filing command acts on; empty text for "add".
-QString& CurrentRecordId();
+
+// Runs a query on the filing database at path without ever creating or changing the file:
+// a missing file is an error, an existing one must pass the start-up check. The rows are
+// fetched into `into` and the connection is closed again before this returns.
+DbResult QueryReadOnly(const QString& path, const SqlQuery& query, Recordset& into);
 
 }  // namespace zelvarin

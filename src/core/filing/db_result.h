@@ -38,6 +38,7 @@ enum DbErrorNumber {
     kDbErrNoCurrentRecord = 9002,  // at EOF, or the current record is gone
     kDbErrNotADatabase = 9003,     // the file is not an SQLite database
     kDbErrNoFilingTable = 9004,    // an SQLite file without a usable filing table
+    kDbErrNoDatabaseFile = 9005,   // a database file that must exist does not
 };
 
 // The error of a Qt SQL step, numbered by SQLite's result code where it gives one.

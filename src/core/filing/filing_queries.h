@@ -16,7 +16,7 @@ SqlQuery AllRecords();
 // The table's columns and no rows: where a record is only added, there is no need to fetch
 // the whole table first.
 SqlQuery NoRecords();
-// The record with this ID (decimal text, as CurrentRecordId holds it).
+// The record with this ID (decimal text, as the filing list shows it).
 SqlQuery RecordById(const QString& id);
 // Records filed with this IP address or MAC address, exactly as given.
 SqlQuery RecordsByIp(const QString& ip);

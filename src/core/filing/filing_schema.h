@@ -21,6 +21,8 @@ const QStringList& FilingColumns();  // "ID", "IP地址", ... "备注"
 const QStringList& FilingListFields();
 // Headers of the filing list's 18 columns, "序号" first and "ID" last.
 const QStringList& FilingListHeaders();
+// The filing list's hidden last column holds the record's ID.
+inline constexpr int kFilingListIdColumn = kFilingColumnCount;
 
 // Creates the filing table and the lookup indexes on IP and MAC in an empty database.
 DbResult CreateFilingSchema(const QSqlDatabase& db);

@@ -58,7 +58,7 @@ QString FindMacOfIp(const FilingLookup& filing, const QString& ip, LookupTrace& 
 // Upper-cases `mac` in place: the caller goes on with the upper-cased text.
 QString FindIpOfMac(const FilingLookup& filing, QString& mac, LookupTrace& trace);
 
-// "以MAC为准" (Check2) turns on the IP check, "以IP为准" (Check3) the MAC check.
+// "以MAC为准" turns on the IP check, "以IP为准" the MAC check.
 struct CompareChecks {
     bool ipCheck = true;
     bool macCheck = true;

@@ -6,13 +6,13 @@
 
 namespace zelvarin {
 
-// The five range fields: Text2, Text3, Text4 (first three octets), Text5 (first), Text6 (last).
+// The five range fields: the first three octets, then the first and last fourth octet.
 using RangeFields = std::array<QString, 5>;
 
 struct RangeCheck {
     bool ok = false;
     QString message;  // the first failing check's message (title "错误")
-    QString prefix;   // "Text2.Text3.Text4." as typed
+    QString prefix;   // the three octets as typed, each followed by "."
     int first = 0;
     int last = 0;
 };

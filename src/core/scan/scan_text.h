@@ -8,7 +8,7 @@ namespace zelvarin {
 int ProgressPercent(int a, int first, int last);
 QString ProgressText(int percent);  // "N%"
 
-// Label5's two-line summary.
+// The two-line summary shown under the scan controls.
 QString ScanSummary(int probed, int responded);
 
 // Cuts the ARP probe's digits into pairs joined by "-": "000AE4205357" → "00-0A-E4-20-53-57".

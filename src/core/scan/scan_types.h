@@ -19,7 +19,7 @@ struct ProbeResult {
 
 // One row of the scan list: item text and sub-items 1 to 4.
 struct ScanRow {
-    QString number;  // RespondCount after the answer; empty for a silent row
+    QString number;  // answering rows so far, this one included; empty for a silent row
     QString ip;
     QString mac;  // MAC text, or the no-answer marker
     QString computerName;

@@ -21,8 +21,8 @@ struct ScanPlan {
 class ScanSink {
   public:
     virtual ~ScanSink() = default;
-    virtual void currentAddress(const QString& address) = 0;  // Label4
-    virtual void progress(int percent) = 0;                   // ProgressBar1 and Label7
+    virtual void currentAddress(const QString& address) = 0;  // the address being probed
+    virtual void progress(int percent) = 0;                   // the progress bar and percentage
     virtual void row(const ScanRow& row) = 0;
 };
 
@@ -30,7 +30,7 @@ struct ScanOutcome {
     bool started = false;  // false: the socket layer did not start (UDP 137)
     int probed = 0;
     int responded = 0;
-    QString summary;  // Label5, empty when not started
+    QString summary;  // the summary line, empty when not started
 };
 
 // The flags a running walk reads. stopRequest is inverted by each click of Stop and

@@ -5,8 +5,8 @@
 namespace zelvarin {
 
 // A check box whose caption reads as one sentence with another control sitting in a run of
-// blanks inside it (Check4 with Combo1). text() stays the caption as given; only the drawn
-// run of blanks is widened to make room.
+// blanks inside it (the monitor check box with its interval list). text() stays the caption as
+// given; only the drawn run of blanks is widened to make room.
 class SentenceCheckBox : public QCheckBox {
   public:
     using QCheckBox::QCheckBox;

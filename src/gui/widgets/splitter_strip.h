@@ -4,7 +4,7 @@
 
 namespace zelvarin {
 
-// PicMove: the thin strip between the filing list and the monitor panel. It reports the
+// The splitter: the thin strip between the filing list and the monitor panel. It reports the
 // mouse in twips relative to itself; the window decides what moves.
 class SplitterStrip : public QWidget {
     Q_OBJECT

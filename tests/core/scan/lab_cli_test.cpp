@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/qt_gtest.h"
+#include "common/run_cli.h"
 
 #include <memory>
 
@@ -15,31 +16,11 @@ using namespace zelvarin;
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QStringList out;  // stdout lines
-    QString err;
-    qint64 ms = 0;
-};
+using zelvarin::testing::CliRun;
 
-// `as`: a command line that runs the CLI as someone else (empty: as this process).
-CliRun RunCli(const QStringList& args, int timeoutMs, QStringList as = {}) {
-    QProcess p;
-    QElapsedTimer t;
-    t.start();
-    as << QStringLiteral(ZELVARIN_CLI) << "scan" << args;
-    p.start(as.takeFirst(), as);
-    CliRun r;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished(2000);
-        return r;
-    }
-    r.ms = t.elapsed();
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+// The scan command, as someone else when `as` says so.
+CliRun RunScan(const QStringList& args, int timeoutMs, const QStringList& as = {}) {
+    return zelvarin::testing::RunCli(QStringList{"scan"} + args, timeoutMs, as);
 }
 
 // A scan-file line, as the CLI prints each row.
@@ -76,12 +57,12 @@ TEST_F(LabCli, UdpAndArpScansPrintTheRowsAndTheSummary) {
             QStringList args = {"10.77.0", QString::number(labhosts::kFirst),
                                 QString::number(labhosts::kLast), "--method", c.method};
             if (silent) args << "--show-silent";
-            const CliRun r = RunCli(args, 30000);
+            const CliRun r = RunScan(args, 30000);
             const auto rows = labhosts::ExpectedRows(c.m, silent);
             int responded = 0;
             for (const ScanRow& row : rows) responded += row.isSilent() ? 0 : 1;
             EXPECT_EQ(r.exitCode, 0) << c.method;
-            EXPECT_EQ(r.out, Lines(rows)) << c.method << " silent " << silent;
+            EXPECT_EQ(r.outLines(), Lines(rows)) << c.method << " silent " << silent;
             EXPECT_EQ(r.err, Summary(labhosts::kLast - labhosts::kFirst + 1, responded))
                 << c.method;
         }
@@ -102,29 +83,29 @@ TEST_F(LabCli, ArpAsAnOrdinaryUserWithAndWithoutCapNetRaw) {
     };
     for (const Case& c : cases) {
         netlab::Run({"ip", "neigh", "flush", "dev", "labbr"});
-        const CliRun r = RunCli({"10.77.0", QString::number(labhosts::kFirst),
-                                 QString::number(labhosts::kLast), "--method", "arp"},
-                                30000, c.as);
+        const CliRun r = RunScan({"10.77.0", QString::number(labhosts::kFirst),
+                                  QString::number(labhosts::kLast), "--method", "arp"},
+                                 30000, c.as);
         EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.err.toStdString();
-        EXPECT_EQ(r.out, Lines(labhosts::ExpectedRows(ScanMethod::Arp, false))) << c.what;
+        EXPECT_EQ(r.outLines(), Lines(labhosts::ExpectedRows(ScanMethod::Arp, false))) << c.what;
     }
 }
 
 TEST_F(LabCli, NetBiosWithItsRealPausesWalkingDown) {
     // 13 down to 11: three hosts; each address costs the two 2 s pauses.
-    const CliRun r = RunCli({"10.77.0", "13", "11", "--method", "netbios"}, 60000);
+    const CliRun r = RunScan({"10.77.0", "13", "11", "--method", "netbios"}, 60000);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, (QStringList{
-                         "\"1\",\"10.77.0.13\",\"02-77-00-00-00-0D\",\"张三\",\"工作组\"",
-                         "\"2\",\"10.77.0.12\",\"02-77-00-00-00-0C\",\"PC12\",\"WG\"",
-                         "\"3\",\"10.77.0.11\",\"02-77-00-00-00-0B\",\"WS11\",\"WG11\"",
-                     }));
+    EXPECT_EQ(r.outLines(), (QStringList{
+                                "\"1\",\"10.77.0.13\",\"02-77-00-00-00-0D\",\"张三\",\"工作组\"",
+                                "\"2\",\"10.77.0.12\",\"02-77-00-00-00-0C\",\"PC12\",\"WG\"",
+                                "\"3\",\"10.77.0.11\",\"02-77-00-00-00-0B\",\"WS11\",\"WG11\"",
+                            }));
     EXPECT_EQ(r.err, Summary(3, 3));
     EXPECT_GE(r.ms, 3 * 4000);
 }
 
 TEST_F(LabCli, BadRangeExitsWithTwoAndProbesNothing) {
-    const CliRun r = RunCli({"10.77.0", "1", "256", "--method", "arp"}, 10000);
+    const CliRun r = RunScan({"10.77.0", "1", "256", "--method", "arp"}, 10000);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_EQ(r.err, QStringLiteral("无效的IP地址,含>255数字.\n"));

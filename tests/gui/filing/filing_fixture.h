@@ -18,12 +18,10 @@ class FilingDbTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         SetDatabaseFolder(dir_.path());
-        CurrentRecordId().clear();
     }
     void TearDown() override {
         CloseDB();
         SetDatabaseFolder(QString());
-        CurrentRecordId().clear();
     }
 
     QString dbPath() const { return dir_.filePath(QStringLiteral("ipmac.mdb")); }

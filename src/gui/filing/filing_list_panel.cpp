@@ -1,0 +1,154 @@
+#include "gui/filing/filing_list_panel.h"
+
+#include "core/filing/database.h"
+#include "core/filing/filing_queries.h"
+#include "core/filing/filing_schema.h"
+#include "gui/filing/db_failure_box.h"
+#include "gui/filing/record_editor_dialog.h"
+#include "gui/widgets/list_images.h"
+#include "gui/widgets/list_view_helpers.h"
+#include "gui/widgets/prompter.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTreeWidget>
+
+namespace zelvarin {
+
+namespace {
+
+void Inform(QWidget* parent, const QString& text) {
+    CurrentPrompter().message(parent, text, QStringLiteral("提示"), Prompter::Icon::Information);
+}
+
+bool ConfirmDeletion(QWidget* parent, const QString& text) {
+    return CurrentPrompter().message(parent, text, QStringLiteral("提示"),
+                                     Prompter::Icon::Information, Prompter::Ok | Prompter::Cancel,
+                                     Prompter::Cancel) == Prompter::Ok;
+}
+
+}  // namespace
+
+FilingListPanel::FilingListPanel(QTreeWidget* list, QLabel* countLabel, QWidget* window,
+                                 QObject* parent)
+    : QObject(parent), list_(list), countLabel_(countLabel), window_(window) {}
+
+void FilingListPanel::reload() {
+    letInputThrough();
+    if (!list_) return;
+    list_->clear();
+    fillFromTable();
+    emit reloaded();
+}
+
+void FilingListPanel::fillFromTable() {
+    if (!ReportIfFailed(window_, OpenDB())) return;
+    if (!ReportIfFailed(window_, OpenShared(AllRecordsById()))) {
+        CloseDB();
+        return;
+    }
+    Recordset& rs = SharedRecordset();
+    // Every column is read by name; the names are looked up once, not once per row.
+    QVector<int> fields;
+    for (const QString& name : FilingListFields()) fields << rs.FieldIndex(name);
+
+    const QIcon filedIcon = ListImage(kImageFiled);
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(rs.RecordCount());
+    int n = 1;
+    for (; !rs.Eof(); rs.MoveNext(), ++n) {
+        QStringList texts;
+        texts.reserve(fields.size() + 1);
+        texts << QString::number(n);
+        for (int field : fields) texts << rs.Value(field);
+        auto* row = new QTreeWidgetItem(texts);
+        row->setIcon(0, filedIcon);
+        row->setCheckState(0, Qt::Unchecked);
+        rows << row;
+    }
+    list_->addTopLevelItems(rows);
+    // The commands act on the selected row; after a reload that is the first.
+    if (!rows.isEmpty()) list_->setCurrentItem(rows.first());
+    if (countLabel_)
+        countLabel_->setText(QStringLiteral("已备案") + QString::number(rs.RecordCount()) +
+                             QStringLiteral(" 个IP"));
+    CloseDB();
+}
+
+void FilingListPanel::addRecord() {
+    openEditor(QString());
+}
+
+void FilingListPanel::editSelected() {
+    if (!list_ || list_->topLevelItemCount() == 0) return;
+    openEditor(selectedId());
+}
+
+void FilingListPanel::deleteSelected() {
+    if (!list_ || list_->topLevelItemCount() == 0) return;
+    const QString id = selectedId();
+    if (!ReportIfFailed(window_, OpenDB())) return;
+    if (!ConfirmDeletion(window_, QStringLiteral("确认要删除此条备案记录吗?"))) {
+        CloseDB();
+        return;
+    }
+    DbResult r = OpenShared(RecordById(id));
+    if (r) r = SharedRecordset().Delete();
+    SharedRecordset().Close();
+    CloseDB();
+    if (!ReportIfFailed(window_, r)) return;
+    reload();
+    Inform(window_, QStringLiteral("删除成功!"));
+}
+
+void FilingListPanel::checkAll() {
+    if (list_) CheckAllItems(list_, true);
+}
+
+void FilingListPanel::checkNone() {
+    if (list_) CheckAllItems(list_, false);
+}
+
+void FilingListPanel::invertChecks() {
+    if (list_) InvertChecks(list_);
+}
+
+void FilingListPanel::deleteChecked() {
+    if (!list_) return;
+    if (!ConfirmDeletion(window_,
+                         QStringLiteral("确认要删除所有选中记录备案记录吗?删除将不可恢复!")))
+        return;
+    if (!ReportIfFailed(window_, OpenDB())) return;
+    DbResult r;
+    // The list stays as it is during the loop and is rebuilt once at the end.
+    const int count = list_->topLevelItemCount();
+    for (int row = 1; row <= count && r; ++row) {
+        if (!IsItemChecked(list_, row)) continue;
+        r = OpenShared(RecordById(list_->topLevelItem(row - 1)->text(kIdColumn)));
+        if (r) r = SharedRecordset().Delete();
+    }
+    CloseDB();
+    // After a failure part of the rows may be gone already: the list must show what is left.
+    reload();
+    if (!ReportIfFailed(window_, r)) return;
+    Inform(window_, QStringLiteral("删除成功!"));
+}
+
+void FilingListPanel::openEditor(const QString& recordId) {
+    RecordEditorDialog editor(recordId, window_);
+    connect(&editor, &RecordEditorDialog::recordSaved, this, &FilingListPanel::reload);
+    editor.exec();
+}
+
+void FilingListPanel::letInputThrough() {
+    QCoreApplication::processEvents();
+}
+
+QString FilingListPanel::selectedId() const {
+    const QList<QTreeWidgetItem*> selected = list_->selectedItems();
+    const QTreeWidgetItem* row = selected.isEmpty() ? list_->currentItem() : selected.first();
+    if (!row) row = list_->topLevelItem(0);
+    return row->text(kIdColumn);
+}
+
+}  // namespace zelvarin

@@ -1,0 +1,132 @@
+// The scan on the main window: the range check, the display while the walk runs, the rows
+// and the end state.
+#include "gui/main_window/main_window.h"
+
+#include "core/scan/arp_raw.h"
+#include "core/scan/range_check.h"
+#include "core/scan/scan_driver.h"
+#include "core/scan/scan_text.h"
+#include "gui/monitor/auto_monitor.h"
+#include "gui/widgets/list_images.h"
+#include "gui/widgets/prompter.h"
+#include "gui/widgets/sentence_check_box.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+namespace zelvarin {
+
+void MainWindow::connectDriver() {
+    connect(driver_, &ScanDriver::currentAddress, this, &MainWindow::showScanAddress);
+    connect(driver_, &ScanDriver::progress, this, &MainWindow::showScanProgress);
+    connect(driver_, &ScanDriver::rowReady, this, &MainWindow::addScanRow);
+    connect(driver_, &ScanDriver::finished, this, &MainWindow::scanFinished);
+}
+
+bool MainWindow::stopRequested() const {
+    return scanRunning_ && driver_->stopRequested();
+}
+
+void MainWindow::runScan() {
+    // The walk runs on its own thread; a second one cannot start until it has reported its end.
+    if (driver_->isRunning()) return;
+
+    scanButton_->setEnabled(false);
+    stopButton_->setEnabled(true);
+    scanRunning_ = true;
+    monitor_->setTimerEnabled(false);
+
+    const RangeCheck range =
+        CheckRange({rangeOctet1_->text(), rangeOctet2_->text(), rangeOctet3_->text(),
+                    rangeFirst_->text(), rangeLast_->text()});
+    if (!range.ok) {
+        CurrentPrompter().message(this, range.message, QStringLiteral("错误"),
+                                  Prompter::Icon::Warning);
+        endScan();
+        return;
+    }
+
+    ScanPlan plan;
+    plan.prefix = range.prefix;
+    plan.first = range.first;
+    plan.last = range.last;
+    plan.method = arpRadio_->isChecked()       ? ScanMethod::Arp
+                  : netBiosRadio_->isChecked() ? ScanMethod::NetBios
+                                               : ScanMethod::Udp137;
+    plan.showSilent = showSilentCheck_->isChecked();
+    if (plan.method == ScanMethod::Arp) tellOnceWhenArpFallsBack();
+
+    currentAddressLabel_->show();
+    summaryLabel_->clear();
+    percentLabel_->show();
+    scanProgress_->setValue(0);
+    scanProgress_->show();
+    respondCount_ = 0;
+    scanList_->clear();
+
+    driver_->start(plan);
+}
+
+// Without CAP_NET_RAW the ARP method still works through the kernel's neighbour table,
+// only slower; say so once per run of the program rather than on every scan.
+void MainWindow::tellOnceWhenArpFallsBack() {
+    static bool told = false;
+    if (told || RawArpAllowed()) return;
+    told = true;
+    CurrentPrompter().message(this,
+                              QStringLiteral("本程序没有发送原始ARP包的权限(CAP_NET_RAW)，"
+                                             "ARP方式改由系统解析地址，速度较慢。\r\n"
+                                             "可由管理员执行: setcap cap_net_raw+ep ") +
+                                  QCoreApplication::applicationFilePath(),
+                              QStringLiteral("提示"), Prompter::Icon::Information);
+}
+
+void MainWindow::showScanAddress(const QString& address) {
+    currentAddressLabel_->setText(QStringLiteral("当前扫描IP：") + address);
+}
+
+void MainWindow::showScanProgress(int percent) {
+    scanProgress_->setValue(percent);
+    percentLabel_->setText(ProgressText(percent));
+    percentLabel_->adjustSize();
+}
+
+void MainWindow::addScanRow(const ScanRow& row) {
+    auto* item = new QTreeWidgetItem(
+        QStringList{row.number, row.ip, row.mac, row.computerName, row.workgroup});
+    item->setIcon(0, ListImage(row.isSilent() ? kImageSilent : kImageAnswering));
+    if (!row.isSilent()) respondCount_ = row.number.toInt();
+    scanList_->addTopLevelItem(item);
+}
+
+void MainWindow::scanFinished(int, int responded, const QString& summary, bool started) {
+    if (started) {
+        respondCount_ = responded;
+        summaryLabel_->setText(summary);
+    } else {
+        CurrentPrompter().message(this, QStringLiteral("Winsock初始化出错"), QStringLiteral("错误"),
+                                  Prompter::Icon::Warning);
+    }
+    endScan();
+}
+
+// Every way out of a scan ends here.
+void MainWindow::endScan() {
+    currentAddressLabel_->hide();
+    percentLabel_->hide();
+    scanProgress_->setValue(0);
+    scanProgress_->hide();
+    scanButton_->setEnabled(true);
+    stopButton_->setEnabled(false);
+    scanRunning_ = false;
+    if (autoMonitorCheck_->isChecked()) monitor_->setTimerEnabled(true);
+    emit scanEnded();
+}
+
+}  // namespace zelvarin

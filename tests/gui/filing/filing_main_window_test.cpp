@@ -1,0 +1,137 @@
+// The filing list on the real main window: start-up fills it, the 备案 menu and a double-click act
+// on it, and the record editor opened from there rebuilds it.
+#include "gui/filing/filing_list_panel.h"
+#include "gui/filing/record_editor_dialog.h"
+#include "gui/filing/record_editor_names.h"
+#include "gui/main_window/main_window.h"
+
+#include "common/fake_prompter.h"
+#include "common/main_window_ui.h"
+#include "common/qt_gtest.h"
+#include "filing_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace zelvarin {
+namespace {
+
+using testing::FakePrompter;
+
+class FilingMainWindowTest : public testing::FilingDbTest {
+  protected:
+    void SetUp() override {
+        FilingDbTest::SetUp();
+        addRecord(QStringLiteral("10.0.0.1"), QStringLiteral("00-00-00-00-00-01"));
+        addRecord(QStringLiteral("10.0.0.2"), QStringLiteral("00-00-00-00-00-02"));
+        MainWindowServices services;
+        services.localHost = [](bool address) {
+            return address ? QStringLiteral("10.1.2.3") : QStringLiteral("WS01");
+        };
+        form = std::make_unique<MainWindow>(services);
+        ui = std::make_unique<testing::MainWindowUi>(*form);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void TearDown() override {
+        ui.reset();
+        form.reset();
+        FilingDbTest::TearDown();
+    }
+
+    QTreeWidget* list() const { return ui->filingList; }
+    QStringList ips() const {
+        QStringList out;
+        for (int i = 0; i < list()->topLevelItemCount(); ++i)
+            out << list()->topLevelItem(i)->text(1);
+        return out;
+    }
+    // Runs `inEditor` on the record editor once it is up, then closes it by 退出.
+    void whenEditorOpens(std::function<void(RecordEditorDialog&)> inEditor) {
+        QTimer::singleShot(0, [this, inEditor] {
+            auto* editor = qobject_cast<RecordEditorDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(editor, nullptr);
+            editorTitle = editor->windowTitle();
+            inEditor(*editor);
+            editor->findChild<QPushButton*>(names::kRecordExitButton)->click();
+        });
+    }
+
+    FakePrompter prompter;
+    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<testing::MainWindowUi> ui;
+    QString editorTitle;
+};
+
+TEST_F(FilingMainWindowTest, LoadFillsTheFilingList) {
+    EXPECT_EQ(ips(), (QStringList{"10.0.0.1", "10.0.0.2"}));
+    EXPECT_EQ(ui->filedCountLabel->text(), QStringLiteral("已备案2 个IP"));
+    EXPECT_EQ(list()->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_FALSE(list()->topLevelItem(0)->icon(0).isNull());
+    EXPECT_TRUE(list()->isColumnHidden(FilingListPanel::kIdColumn));
+    EXPECT_TRUE(prompter.shown.isEmpty());
+}
+
+TEST_F(FilingMainWindowTest, MenuEntriesCheckAndDelete) {
+    ui->checkAllAction->trigger();
+    EXPECT_EQ(list()->topLevelItem(1)->checkState(0), Qt::Checked);
+    ui->checkNoneAction->trigger();
+    EXPECT_EQ(list()->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    list()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    ui->invertChecksAction->trigger();
+    EXPECT_EQ(list()->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(list()->topLevelItem(1)->checkState(0), Qt::Checked);
+
+    prompter.answers = {Prompter::Ok};
+    ui->deleteCheckedAction->trigger();
+    EXPECT_EQ(ips(), QStringList{"10.0.0.1"});
+    EXPECT_EQ(ui->filedCountLabel->text(), QStringLiteral("已备案1 个IP"));
+
+    prompter.answers = {Prompter::Ok};
+    ui->deleteRecordAction->trigger();
+    EXPECT_TRUE(ips().isEmpty());
+    EXPECT_EQ(recordCount(), 0);
+    EXPECT_EQ(prompter.shown.last().text, QStringLiteral("删除成功!"));
+}
+
+TEST_F(FilingMainWindowTest, AddThroughTheEditorRebuildsTheList) {
+    whenEditorOpens([](RecordEditorDialog& editor) {
+        editor.setBoxText(0, QStringLiteral("10.0.0.3"));
+        editor.setBoxText(1, QStringLiteral("00-00-00-00-00-03"));
+        editor.findChild<QPushButton*>(names::kRecordSaveButton)->click();
+    });
+    ui->addRecordAction->trigger();
+    EXPECT_EQ(editorTitle, QStringLiteral("添加备案信息"));
+    EXPECT_EQ(ips(), (QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.3"}));
+    EXPECT_EQ(ui->filedCountLabel->text(), QStringLiteral("已备案3 个IP"));
+}
+
+TEST_F(FilingMainWindowTest, DoubleClickEditsTheRowAndTheMenuEntryToo) {
+    QString loadedIp;
+    whenEditorOpens([&](RecordEditorDialog& editor) { loadedIp = editor.boxText(0); });
+    QTreeWidgetItem* second = list()->topLevelItem(1);
+    const QRect rect = list()->visualItemRect(second);
+    const QPoint at(60, rect.center().y());
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(editorTitle, QStringLiteral("修改备案信息"));
+    EXPECT_EQ(loadedIp, QStringLiteral("10.0.0.2"));
+
+    loadedIp.clear();
+    whenEditorOpens([&](RecordEditorDialog& editor) { loadedIp = editor.boxText(0); });
+    ui->editRecordAction->trigger();
+    EXPECT_EQ(loadedIp, QStringLiteral("10.0.0.2"));
+}
+
+}  // namespace
+}  // namespace zelvarin

@@ -1,0 +1,450 @@
+// The main window as built: controls, lists, menus, start-up and layout.
+#include "gui/main_window/main_window.h"
+
+#include "gui/filing/filing_list_panel.h"
+
+#include "core/layout/twips.h"
+#include "gui/widgets/list_images.h"
+#include "gui/widgets/list_view_helpers.h"
+#include "gui/widgets/splitter_strip.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTime>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "common/fake_prompter.h"
+#include "common/main_window_ui.h"
+#include "common/qt_gtest.h"
+#include "common/wait_for.h"
+
+using namespace zelvarin;
+
+namespace {
+
+using zelvarin::testing::MainWindowUi;
+
+std::unique_ptr<MainWindow> ShownForm(const QString& ip = "10.1.2.3",
+                                      const QString& name = "WS01") {
+    MainWindowServices services;
+    services.localHost = [ip, name](bool flag) { return flag ? ip : name; };
+    auto form = std::make_unique<MainWindow>(services);
+    form->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    return form;
+}
+
+template <typename T>
+T* Find(const QObject& form, const QString& name) {
+    T* found = form.findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+}
+
+QString Caption(const QObject& form, const QString& name) {
+    QObject* o = form.findChild<QObject*>(name);
+    if (auto* b = qobject_cast<QAbstractButton*>(o)) return b->text();
+    if (auto* l = qobject_cast<QLabel*>(o)) return l->text();
+    if (auto* e = qobject_cast<QLineEdit*>(o)) return e->text();
+    if (auto* g = qobject_cast<QGroupBox*>(o)) return g->title();
+    return "<missing " + name + ">";
+}
+
+QStringList Headers(const QTreeWidget* list) {
+    QStringList out;
+    for (int c = 0; c < list->columnCount(); ++c) out << list->headerItem()->text(c);
+    return out;
+}
+
+QStringList Entries(const QMenu* menu) {
+    QStringList out;
+    for (QAction* a : menu->actions())
+        out << a->objectName() + " " + (a->isSeparator() ? QString("-") : a->text());
+    return out;
+}
+
+// Drags the splitter by `dy` pixels with the left button, then releases.
+void DragSplitter(MainWindow& form, int dy) {
+    QWidget* strip = MainWindowUi(form).splitter;
+    auto send = [strip](QEvent::Type type, QPointF at, Qt::MouseButton button,
+                        Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, strip->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(strip, &event);
+    };
+    // The strip's top follows the pointer's offset inside the strip.
+    send(QEvent::MouseButtonPress, {5, 0}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {5, double(dy)}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {5, 0}, Qt::LeftButton, Qt::NoButton);
+}
+
+}  // namespace
+
+TEST(MainWindow, WindowCaptionIconAndSize) {
+    auto form = ShownForm();
+    MainWindowUi ui(*form);
+    EXPECT_EQ(form->windowTitle(), "Zelvarin");
+    EXPECT_FALSE(form->windowIcon().isNull());
+    EXPECT_EQ(form->size(), QSize(786, 525));
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_EQ(ListImage(i).pixmap(16, 16).size(), QSize(16, 16)) << i;
+    }
+    EXPECT_TRUE(ListImage(5).isNull());
+}
+
+TEST(MainWindow, CaptionsOfEveryControl) {
+    auto form = ShownForm();
+    MainWindowUi ui(*form);
+    const std::pair<const char*, QString> captions[] = {
+        {"Text5", "1"},
+        {"Text6", "255"},
+        {"Label3(0)", "."},
+        {"Label3(1)", "."},
+        {"Label3(2)", "."},
+        {"Label2", "-->"},
+        {"Frame1", "扫描方式"},
+        {"Option1(3)", "UDP 137(快)"},
+        {"Option1(0)", "ARP方式(中)"},
+        {"Option1(1)", "NetBios API"},
+        {"Check1", "显示无响应IP"},
+        {"Command1", "扫描"},
+        {"Command2", "停止"},
+        {"Label4", "当前扫描IP："},
+        {"Label7", ""},
+        {"Label5", ""},
+        {"Label6(0)", " 扫描结果 "},
+        {"Label6(1)", " 备案情况 "},
+        {"Check2", "以MAC为准"},
+        {"Check3", "以IP为准"},
+        {"Command4", "比较选中项"},
+        {"Command3", "手动全比较"},
+        {"Check5", "每次比较前清除原记录"},
+        {"Check4", "自动监视,每隔         分钟 "},
+        {"Check6", "开机自动运行"},
+        {"Command5", "关于"},
+    };
+    for (const auto& [name, text] : captions) EXPECT_EQ(Caption(*form, name), text) << name;
+    EXPECT_EQ(form->findChild<QObject*>("Option1(2)"), nullptr);
+    for (const char* name : {"Shape1", "Shape2", "Shape3", "Picture1", "Picture2", "PicMove",
+                             "labDQJL", "ProgressBar1", "StatusBar1", "Combo1"})
+        EXPECT_NE(form->findChild<QWidget*>(name), nullptr) << name;
+}
+
+TEST(MainWindow, InitialStates) {
+    auto form = ShownForm();
+    MainWindowUi ui(*form);
+    for (const char* name : {"Text2", "Text3", "Text4", "Text5", "Text6"})
+        EXPECT_EQ(Find<QLineEdit>(*form, name)->maxLength(), 3) << name;
+    EXPECT_TRUE(Find<QRadioButton>(*form, "Option1(3)")->isChecked());
+    EXPECT_FALSE(Find<QRadioButton>(*form, "Option1(0)")->isChecked());
+    EXPECT_FALSE(Find<QRadioButton>(*form, "Option1(1)")->isChecked());
+    const std::pair<const char*, bool> checks[] = {{"Check1", false}, {"Check2", true},
+                                                   {"Check3", true},  {"Check4", true},
+                                                   {"Check5", false}, {"Check6", false}};
+    for (const auto& [name, on] : checks)
+        EXPECT_EQ(Find<QCheckBox>(*form, name)->isChecked(), on) << name;
+    EXPECT_TRUE(Find<QPushButton>(*form, "Command1")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(*form, "Command2")->isEnabled());
+    for (const char* name : {"Label4", "Label7", "ProgressBar1"})
+        EXPECT_FALSE(Find<QWidget>(*form, name)->isVisible()) << name;
+    auto* bar = Find<QProgressBar>(*form, "ProgressBar1");
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 100);
+    auto* combo = Find<QComboBox>(*form, "Combo1");
+    EXPECT_FALSE(combo->isEditable());
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+    EXPECT_EQ(items, (QStringList{"5", "10", "15", "30", "45", "60", "90", "120"}));
+    EXPECT_EQ(combo->currentText(), "5");
+    EXPECT_FALSE(form->scanRunning());
+}
+
+TEST(MainWindow, Combo1SitsInTheBlanksOfCheck4) {
+    auto form = ShownForm();
+    MainWindowUi ui(*form);
+    const QRect check = ui.autoMonitorCheck->geometry();
+    const QRect combo = ui.intervalCombo->geometry();
+    // Inside the caption, clear of the box and of "自动监视,每隔" and "分钟".
+    const QFontMetrics fm(ui.autoMonitorCheck->font());
+    EXPECT_GT(combo.left(), check.left() + fm.horizontalAdvance("自动监视,每隔"));
+    EXPECT_LT(combo.right(), check.right() - fm.horizontalAdvance("分钟"));
+    EXPECT_TRUE(combo.intersects(check));
+    EXPECT_GE(ui.clearBeforeCompareCheck->x(), check.right());
+}
+
+TEST(MainWindow, StartUpFillsTheRangeAndTheStatusBar) {
+    auto form = ShownForm("10.1.2.3", "WS01");
+    MainWindowUi ui(*form);
+    EXPECT_EQ(ui.rangeOctet1->text(), "10");
+    EXPECT_EQ(ui.rangeOctet2->text(), "1");
+    EXPECT_EQ(ui.rangeOctet3->text(), "2");
+    EXPECT_EQ(ui.rangeFirst->text(), "1");
+    EXPECT_EQ(ui.rangeLast->text(), "255");
+    EXPECT_EQ(Find<QLabel>(*form, "Panels(1)")->text(), "本机IP:10.1.2.3 ;计算机名:WS01");
+    EXPECT_FALSE(Find<QLabel>(*form, "Panels(2)")->text().isEmpty());
+    const QLocale locale = QLocale::system();
+    EXPECT_EQ(Find<QLabel>(*form, "Panels(3)")->text(),
+              locale.toString(QDate::currentDate(), QLocale::ShortFormat));
+    EXPECT_TRUE(zelvarin::testing::WaitFor([&] {
+        return Find<QLabel>(*form, "Panels(4)")->text() ==
+               locale.toString(QTime::currentTime(), QLocale::ShortFormat);
+    }));
+
+    // Without a local address the range keeps its defaults.
+    auto offline = ShownForm("", "");
+    MainWindowUi offlineUi(*offline);
+    EXPECT_EQ(offlineUi.rangeOctet1->text(), "192");
+    EXPECT_EQ(offlineUi.rangeOctet2->text(), "168");
+    EXPECT_EQ(offlineUi.rangeOctet3->text(), "0");
+    EXPECT_EQ(Find<QLabel>(*offline, "Panels(1)")->text(), "本机IP: ;计算机名:");
+}
+
+TEST(MainWindow, LoadStepsRunInOrderAndOnce) {
+    QStringList steps;
+    MainWindow* window = nullptr;
+    auto timerState = [&] {
+        auto* timer = window->findChild<QTimer*>("ArTimer");
+        return QString(!timer ? "no timer" : timer->isActive() ? "timer on" : "timer off");
+    };
+    MainWindowServices services;
+    services.localHost = [&](bool flag) {
+        steps << (flag ? "ip " : "name ") + timerState();
+        return flag ? QString("10.0.0.5") : QString("PC");
+    };
+    MainWindow form(services);
+    window = &form;
+    MainWindowUi ui(form);
+    QObject::connect(form.filingPanel(), &FilingListPanel::reloaded, [&] {
+        steps << "reload " + QString::number(ui.filingList->columnCount()) + " " +
+                     QString::number(ui.intervalCombo->count()) + " " + timerState();
+    });
+    form.show();
+    form.hide();
+    form.show();
+    EXPECT_EQ(steps, (QStringList{"ip timer off", "name timer off", "reload 18 0 timer off"}));
+    // Armed last, with the first interval: 5 minutes.
+    EXPECT_EQ(ui.intervalCombo->currentText(), "5");
+    EXPECT_EQ(timerState(), "timer on");
+    EXPECT_EQ(form.findChild<QTimer*>("ArTimer")->interval(), 300000);
+}
+
+TEST(MainWindow, ListColumnsWidthsAndStyles) {
+    auto form = ShownForm();
+    MainWindowUi ui(*form);
+    const struct {
+        QTreeWidget* list;
+        QStringList headers;
+        std::vector<int> twips;  // -1: the list's default
+        int style;
+    } lists[] = {
+        {ui.scanList,
+         {"", "IP地址", "MAC地址", "计算机名称", "工作组"},
+         {400, 1300, 1650, 900, 800},
+         LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES},
+        {ui.filingList,
+         {"序号", "IP地址", "MAC地址", "使用部门", "责任人", "房间号", "网络接口号", "计算机名",
+          "工作组名", "操作系统", "杀毒软件名称及版本", "ARP防火墙名称及版本", "是否联网", "用途",
+          "联系人", "电话", "备注", "ID"},
+         {650, 1300, 1600, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0},
+         LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES},
+        {ui.findingsList,
+         {"", "时间", "分析结果"},
+         {150, 1800, 7000},
+         LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES},
+    };
+    for (const auto& l : lists) {
+        const QString name = l.list->objectName();
+        EXPECT_EQ(Headers(l.list), l.headers) << name.toStdString();
+        for (int c = 0; c < int(l.twips.size()); ++c) {
+            if (l.twips[c] == 0) {
+                EXPECT_TRUE(l.list->isColumnHidden(c)) << name.toStdString() << c;
+            } else if (l.twips[c] > 0) {
+                EXPECT_EQ(l.list->columnWidth(c), TwipsToPixels(l.twips[c]))
+                    << name.toStdString() << " " << c;
+                EXPECT_FALSE(l.list->isColumnHidden(c));
+            }
+        }
+        EXPECT_EQ(ListViewExStyle(l.list), l.style) << name.toStdString();
+        EXPECT_FALSE(l.list->rootIsDecorated());
+        EXPECT_EQ(l.list->iconSize(), QSize(16, 16));
+        EXPECT_EQ(l.list->selectionBehavior(), QAbstractItemView::SelectRows);
+    }
+    // A filed row gets its check box without the filing code asking for one.
+    new QTreeWidgetItem(ui.filingList, QStringList{"1", "10.0.0.1"});
+    EXPECT_EQ(ui.filingList->topLevelItem(0)->checkState(0), Qt::Unchecked);
+}
+
+TEST(MainWindow, MenusInOrder) {
+    auto form = ShownForm();
+    MainWindowUi ui(*form);
+    QStringList bar;
+    for (QAction* a : form->menuBar()->actions()) bar << a->text();
+    EXPECT_EQ(bar, (QStringList{"扫描", "备案", "监视"}));
+
+    EXPECT_EQ(Entries(Find<QMenu>(*form, "SMmenu")),
+              (QStringList{"SMmenu3 保存...", "SMmenu1 载入...", "smline -",
+                           "SMmenu2 在扫描列表中查找", "SMmenu6 清空列表", "SMmenu7 导出为EXCEL...",
+                           "smline1 -", "SMmenu4 此记录转入备案表", "SMmenu5 全部转入备案表"}));
+    EXPECT_EQ(
+        Entries(Find<QMenu>(*form, "BAmenu")),
+        (QStringList{"BAmenu1 添加", "BAmenu2 修改", "BAmenu3 删除此记录", "BAmenu14 -",
+                     "BAmenu15 全选", "BAmenu16 全不选", "BAmenu17 反选", "BAmenu18 删除选中记录",
+                     "BAmenu4 -", "BAmenu5 在备案表中查找", "BAmenu13 Ping 此IP", "BAmenu12 -",
+                     "BAmenu6 导出EXCEL", "BAmenu7 EXCEL导入", "BAmenu8 -", "BAmenu9 数据库备份",
+                     "BAmenu10 数据库恢复", "BAmenu11 数据库压缩"}));
+    EXPECT_EQ(Entries(Find<QMenu>(*form, "JSmenu")),
+              (QStringList{"JSmenu1 另存为", "JSmenu2 打印"}));
+    EXPECT_EQ(Entries(Find<QMenu>(*form, "JSmenu1")),
+              (QStringList{"JSmenu12 文本(*.TXT)", "JSmenu13 网页(*.html)"}));
+    EXPECT_EQ(Entries(Find<QMenu>(*form, "SYSmemu")),
+              (QStringList{"SYSmenu1 打开主界面", "SYSmenu2 关于", "SYSmenu3 -", "SYSmenu4 退出"}));
+    EXPECT_EQ(ui.trayMenu->title(), "系统");
+    for (const char* name : {"SMmenu3", "BAmenu13", "JSmenu12", "SYSmenu4"})
+        EXPECT_NE(form->findChild<QAction*>(name), nullptr) << name;
+}
+
+TEST(MainWindow, RightButtonReleaseOverAListPopsUpItsMenu) {
+    auto form = ShownForm();
+    MainWindowUi ui(*form);
+    ui.scanList->addTopLevelItem(new QTreeWidgetItem(QStringList{"1", "10.0.0.1"}));
+    const struct {
+        QTreeWidget* list;
+        QMenu* menu;
+    } cases[] = {{ui.scanList, ui.scanMenu},
+                 {ui.filingList, ui.filingMenu},
+                 {ui.findingsList, ui.monitorMenu}};
+    for (const auto& c : cases) {
+        QWidget* viewport = c.list->viewport();
+        // The left button does nothing here.
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(20, 8));
+        EXPECT_FALSE(c.menu->isVisible());
+        // Empty space counts too.
+        QTest::mouseClick(viewport, Qt::RightButton, {}, QPoint(40, viewport->height() - 5));
+        EXPECT_TRUE(c.menu->isVisible()) << c.list->objectName().toStdString();
+        c.menu->hide();
+    }
+}
+
+TEST(MainWindow, SysMenuExitClosesTheWindow) {
+    auto form = ShownForm();
+    MainWindowUi ui(*form);
+    bool unloaded = false;
+    QObject::connect(form.get(), &MainWindow::closing, [&] { unloaded = true; });
+    ui.exitAction->trigger();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(unloaded);
+}
+
+TEST(MainWindow, LayoutFollowsTheAlgorithm) {
+    auto form = ShownForm();
+    MainWindowUi ui(*form);
+    auto expectLaidOut = [&](const char* when) {
+        QWidget* client = form->centralWidget();
+        const MainWindowGeometry g = ComputeMainWindowLayout(
+            PixelsToTwips(client->width()), PixelsToTwips(client->height()), form->splitterTop());
+        EXPECT_EQ(ui.scanList->geometry(), ToPixels(g.scanList)) << when;
+        EXPECT_EQ(ui.scanListFrame->geometry(), ToPixels(g.scanFrame)) << when;
+        EXPECT_EQ(ui.scanPanel->geometry(), ToPixels(g.scanPanel)) << when;
+        EXPECT_EQ(ui.filingList->geometry(), ToPixels(g.filingList)) << when;
+        EXPECT_EQ(ui.splitter->geometry(), ToPixels(g.splitter)) << when;
+        EXPECT_EQ(ui.findingsFrame->geometry(), ToPixels(g.findingsFrame)) << when;
+        EXPECT_EQ(ui.monitorPanel->geometry(), ToPixels(g.monitorPanel)) << when;
+        EXPECT_EQ(ui.findingsList->geometry(), ToPixels(g.findingsList)) << when;
+        EXPECT_EQ(ui.autoMonitorCheck->y(), TwipsToPixels(g.checkRowTop)) << when;
+        EXPECT_EQ(ui.aboutButton->y(), TwipsToPixels(g.checkRowTop)) << when;
+        EXPECT_EQ(ui.intervalCombo->y(), TwipsToPixels(g.intervalComboTop)) << when;
+        EXPECT_EQ(ui.statusBar->geometry().bottom(), client->height() - 1) << when;
+    };
+    expectLaidOut("design");
+    EXPECT_EQ(form->splitterTop(), 4355);
+    EXPECT_EQ(form->lastState(), Qt::WindowNoState);
+
+    const QSize scanList = ui.scanList->size();
+    const QSize filingList = ui.filingList->size();
+    const QSize monitorList = ui.findingsList->size();
+    form->showMaximized();
+    ASSERT_TRUE(zelvarin::testing::WaitFor(
+        [&] { return form->isMaximized() && form->size() != QSize(786, 525); }));
+    expectLaidOut("maximised");
+    EXPECT_EQ(form->splitterTop(), 4355);
+    EXPECT_EQ(form->lastState(), Qt::WindowMaximized);
+    EXPECT_GE(ui.scanList->height(), scanList.height());
+    EXPECT_GE(ui.findingsList->height(), monitorList.height());
+    EXPECT_GE(ui.filingList->width(), filingList.width());
+    EXPECT_GE(ui.findingsList->width(), monitorList.width());
+    EXPECT_EQ(ui.filingList->height(), filingList.height());
+
+    form->showNormal();
+    ASSERT_TRUE(zelvarin::testing::WaitFor([&] { return form->size() == QSize(786, 525); }));
+    expectLaidOut("normal again");
+    EXPECT_EQ(form->lastState(), Qt::WindowNoState);
+}
+
+TEST(MainWindow, MinimisingHandsOverInsteadOfLayingOut) {
+    auto form = ShownForm();
+    MainWindowUi ui(*form);
+    int minimised = 0;
+    QObject::connect(form.get(), &MainWindow::minimised, [&] { ++minimised; });
+    const QRect list = ui.scanList->geometry();
+    form->showMinimized();
+    ASSERT_TRUE(zelvarin::testing::WaitFor([&] { return minimised > 0; }));
+    EXPECT_EQ(ui.scanList->geometry(), list);
+    EXPECT_EQ(form->lastState(), Qt::WindowNoState);
+}
+
+TEST(MainWindow, SplitterDrag) {
+    auto form = ShownForm();
+    MainWindowUi ui(*form);
+    const int outer = PixelsToTwips(form->frameGeometry().height());
+
+    DragSplitter(*form, -400);  // far above the top
+    EXPECT_EQ(form->splitterTop(), 2100);
+    EXPECT_EQ(ui.filingList->height(), ToPixels({0, 300, 0, 1740}).height());
+    EXPECT_FALSE(ui.splitter->hasDragColour());
+
+    DragSplitter(*form, 50);
+    EXPECT_EQ(form->splitterTop(), 2100 + PixelsToTwips(50));
+
+    DragSplitter(*form, 1000);  // far below the bottom: the ceiling
+    EXPECT_EQ(form->splitterTop(), outer - 4000);
+
+    // A moving pointer without the left button held does nothing.
+    QMouseEvent hover(QEvent::MouseMove, QPointF(5, 60), QPointF(5, 60), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(ui.splitter, &hover);
+    EXPECT_EQ(ui.splitter->y(), TwipsToPixels(outer - 4000));
+}
+
+TEST(MainWindow, SplitterGoesHomeWhenTheMonitorPanelWouldVanish) {
+    auto form = ShownForm();
+    MainWindowUi ui(*form);
+    form->resize(786, 1000);
+    ASSERT_TRUE(zelvarin::testing::WaitFor([&] { return form->height() == 1000; }));
+    DragSplitter(*form, 550);
+    const int low = form->splitterTop();
+    ASSERT_GT(low, 10000);
+    EXPECT_EQ(ui.splitter->y(), TwipsToPixels(low));
+    form->resize(786, 525);  // the monitor panel would be 800 twips or less
+    ASSERT_TRUE(zelvarin::testing::WaitFor([&] { return form->height() == 525; }));
+    EXPECT_EQ(form->splitterTop(), 4355);
+    EXPECT_EQ(ui.splitter->y(), TwipsToPixels(4355));
+}

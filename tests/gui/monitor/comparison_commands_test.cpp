@@ -1,0 +1,272 @@
+#include "gui/monitor/comparison_commands.h"
+#include "core/monitor/comparison.h"
+#include "gui/widgets/list_images.h"
+
+#include <gtest/gtest.h>
+
+#include "common/qt_gtest.h"
+
+#include <QCheckBox>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <optional>
+
+using namespace zelvarin;
+
+namespace {
+
+const QString kMacA = "00-0A-E4-20-53-57";
+const QString kMacB = "00-0A-E4-20-53-58";
+const QString kMacC = "00-0A-E4-20-53-59";
+const QString kSilent = "IP无响应";
+const QDateTime kAt(QDate(2024, 5, 6), QTime(7, 8, 9));
+
+// A window with the three lists and the three comparison check boxes, as the main window
+// lays them out for the comparison.
+struct Panel {
+    Panel() {
+        auto* layout = new QVBoxLayout(&window);
+        for (QTreeWidget* l : {scanList, filingList, findingsList}) layout->addWidget(l);
+        scanList->setColumnCount(5);
+        filingList->setColumnCount(18);
+        findingsList->setColumnCount(3);
+        for (QCheckBox* c : {compareIpCheck, compareMacCheck, clearCheck}) layout->addWidget(c);
+        compareIpCheck->setChecked(true);
+        compareMacCheck->setChecked(true);
+        controller = std::make_unique<ComparisonCommands>(
+            ComparisonCommands::Controls{.window = &window,
+                                         .scanList = scanList,
+                                         .filingList = filingList,
+                                         .findingsList = findingsList,
+                                         .compareIpCheck = compareIpCheck,
+                                         .compareMacCheck = compareMacCheck,
+                                         .clearBeforeCompareCheck = clearCheck});
+        controller->setClock([] { return kAt; });
+    }
+    void addScan(const QString& ip, const QString& mac) {
+        new QTreeWidgetItem(scanList, {mac == kSilent ? "" : "1", ip, mac, "", ""});
+    }
+    void addFiled(const QString& ip, const QString& mac) {
+        new QTreeWidgetItem(filingList,
+                            {QString::number(filingList->topLevelItemCount() + 1), ip, mac});
+    }
+    QStringList findings() const {
+        QStringList out;
+        for (int i = 0; i < findingsList->topLevelItemCount(); ++i)
+            out << findingsList->topLevelItem(i)->text(2);
+        return out;
+    }
+    static std::optional<int> selectedRow(const QTreeWidget* list) {
+        const auto sel = list->selectedItems();
+        if (sel.size() != 1) return std::nullopt;
+        return list->indexOfTopLevelItem(sel.first());
+    }
+
+    QWidget window;
+    QTreeWidget* scanList = new QTreeWidget;
+    QTreeWidget* filingList = new QTreeWidget;
+    QTreeWidget* findingsList = new QTreeWidget;
+    QCheckBox* compareIpCheck = new QCheckBox(QStringLiteral("以MAC为准"));
+    QCheckBox* compareMacCheck = new QCheckBox(QStringLiteral("以IP为准"));
+    QCheckBox* clearCheck = new QCheckBox(QStringLiteral("每次比较前清除原记录"));
+    QIcon image = ListImage(kImageFinding);
+    std::unique_ptr<ComparisonCommands> controller;
+};
+
+}  // namespace
+
+// Each case sets up the lists and the check boxes, presses one of the two buttons and checks
+// the monitor list and where the selections and the focus end.
+TEST(ComparisonCommands, ListCases) {
+    const QString ip = "192.168.0.5";
+    const QString old = "an earlier finding";
+    struct Case {
+        const char* name;
+        QVector<AddressPair> filed;
+        int sortFiledByColumn;  // -1: ID order
+        QVector<AddressPair> scanned;
+        int selectedScanRow;  // -1: none
+        bool ipCheck, macCheck, clearFirst;
+        int command;  // 3 or 4
+        QStringList findings;
+        std::optional<int> scanSelection;
+        std::optional<int> filingSelection;
+        bool filingFocused;
+    };
+    const QVector<AddressPair> filed = {
+        {"192.168.0.1", kMacC}, {ip, kMacA}, {"192.168.0.9", kMacB}};
+    const Case cases[] = {
+        {"both checks off: nothing found, clearing still clears",
+         filed,
+         -1,
+         {{ip, kMacB}},
+         -1,
+         false,
+         false,
+         true,
+         3,
+         {},
+         0,
+         std::nullopt,
+         false},
+        {"full comparison: rows in order, silent rows passed over, last scan row selected",
+         filed,
+         -1,
+         {{"192.168.0.7", kMacB}, {"192.168.0.8", kSilent}, {ip, kMacA}, {"192.168.0.2", kSilent}},
+         0,
+         true,
+         true,
+         false,
+         3,
+         {old, FindingIpNotAssigned(kMacB, "192.168.0.7"),
+          FindingMacFiledWithOther(kMacB, "192.168.0.7", "192.168.0.9")},
+         3,
+         1,
+         true},
+        {"empty scan list: nothing happens, not even the clearing",
+         filed,
+         -1,
+         {},
+         -1,
+         true,
+         true,
+         true,
+         3,
+         {old},
+         std::nullopt,
+         std::nullopt,
+         false},
+        {"sorted by MAC, the other record with the IP comes first and wins",
+         {{ip, kMacB}, {ip, kMacA}},
+         -1,
+         {{ip, kMacA}},
+         -1,
+         true,
+         false,
+         false,
+         3,
+         {old, FindingIpFiledForOther(kMacA, ip, kMacB)},
+         0,
+         0,
+         false},
+        {"... and after sorting by MAC it matches",
+         {{ip, kMacB}, {ip, kMacA}},
+         2,
+         {{ip, kMacA}},
+         -1,
+         true,
+         false,
+         false,
+         3,
+         {old},
+         0,
+         0,
+         false},
+        {"selected row only",
+         filed,
+         -1,
+         {{"192.168.0.7", kMacB}, {ip, kMacC}},
+         1,
+         true,
+         true,
+         false,
+         4,
+         {old, FindingIpFiledForOther(kMacC, ip, kMacA),
+          FindingMacFiledWithOther(kMacC, ip, "192.168.0.1")},
+         1,
+         0,
+         false},
+        {"no row selected: the first is",
+         filed,
+         -1,
+         {{ip, kMacA}, {"192.168.0.7", kMacB}},
+         -1,
+         true,
+         true,
+         false,
+         4,
+         {old},
+         0,
+         1,
+         false},
+        {"clearing on, a silent selected row: emptied, nothing added",
+         filed,
+         -1,
+         {{ip, kMacA}, {"192.168.0.8", kSilent}},
+         1,
+         true,
+         true,
+         true,
+         4,
+         {},
+         1,
+         std::nullopt,
+         false},
+        {"empty filing list: both not-filed forms, no filing selection",
+         {},
+         -1,
+         {{ip, kMacA}},
+         0,
+         true,
+         true,
+         true,
+         4,
+         {FindingIpNotAssigned(kMacA, ip), FindingMacNotFiled(kMacA, ip)},
+         0,
+         std::nullopt,
+         false},
+    };
+    for (const Case& c : cases) {
+        Panel p;
+        for (const AddressPair& f : c.filed) p.addFiled(f.ip, f.mac);
+        if (c.sortFiledByColumn >= 0)
+            p.filingList->sortItems(c.sortFiledByColumn, Qt::AscendingOrder);
+        for (const AddressPair& s : c.scanned) p.addScan(s.ip, s.mac);
+        if (c.selectedScanRow >= 0) p.scanList->topLevelItem(c.selectedScanRow)->setSelected(true);
+        p.compareIpCheck->setChecked(c.ipCheck);
+        p.compareMacCheck->setChecked(c.macCheck);
+        p.clearCheck->setChecked(c.clearFirst);
+        AddFinding(p.findingsList, p.image, kAt)->setText(2, old);
+        p.window.show();
+        p.compareIpCheck->setFocus();
+
+        if (c.command == 3)
+            p.controller->compareAll();
+        else
+            p.controller->compareSelected();
+
+        EXPECT_EQ(p.findings(), c.findings) << c.name;
+        EXPECT_EQ(Panel::selectedRow(p.scanList), c.scanSelection) << c.name;
+        EXPECT_EQ(Panel::selectedRow(p.filingList), c.filingSelection) << c.name;
+        EXPECT_EQ(p.window.focusWidget() == p.filingList, c.filingFocused) << c.name;
+    }
+}
+
+TEST(ComparisonCommands, MonitorRowsCarryImageAndStamp) {
+    Panel p;
+    p.addScan("10.0.0.1", kMacA);
+    p.controller->compareAll();
+    p.controller->compareAll();  // without clearing, every press lists the findings again
+    ASSERT_EQ(p.findingsList->topLevelItemCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const QTreeWidgetItem* row = p.findingsList->topLevelItem(i);
+        EXPECT_EQ(row->text(0), "");
+        EXPECT_EQ(row->icon(0).cacheKey(), p.image.cacheKey());
+        EXPECT_EQ(row->text(1), FindingStamp(kAt));
+    }
+    EXPECT_EQ(p.findings().mid(2), p.findings().mid(0, 2));
+}
+
+TEST(ComparisonCommands, HiddenWindowLeavesTheFocusAlone) {
+    Panel p;
+    p.addFiled("10.0.0.1", kMacB);
+    p.addScan("10.0.0.9", kMacA);
+    p.compareIpCheck->setFocus();
+    p.window.hide();
+    p.controller->compareAll();
+    EXPECT_EQ(p.findings().size(), 2);
+    EXPECT_NE(p.window.focusWidget(), p.filingList);
+    EXPECT_EQ(Panel::selectedRow(p.filingList), 0);  // the walk still ends on the last row
+}
