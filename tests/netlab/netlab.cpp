@@ -22,6 +22,9 @@
 #ifndef ZELVARIN_NBSTAT_RESPONDER
 #error "ZELVARIN_NBSTAT_RESPONDER must name the responder executable"
 #endif
+#ifndef ZELVARIN_ECHO_RESPONDER
+#error "ZELVARIN_ECHO_RESPONDER must name the echo responder executable"
+#endif
 
 namespace zelvarin::netlab {
 
@@ -184,6 +187,9 @@ std::string Lab::addHost(const HostSpec& wanted) {
     if (!wanted.nmbdName.empty()) {
         if (std::string e = startNmbd(host, wanted); !e.empty()) return e;
     }
+    if (wanted.echo != EchoAnswers::Kernel) {
+        if (std::string e = startEchoResponder(host, wanted); !e.empty()) return e;
+    }
     return {};
 }
 
@@ -206,6 +212,17 @@ std::string Lab::startResponder(Host& host, const HostSpec& wanted, const Mac& m
     if (wanted.arpDelayMs >= 0)
         argv.insert(argv.end(), {"--arp-iface", "eth0", "--arp-ip", HostAddress(wanted.octet),
                                  "--arp-delay-ms", std::to_string(wanted.arpDelayMs)});
+    return startAndAwaitReady(host, argv);
+}
+
+std::string Lab::startEchoResponder(Host& host, const HostSpec& wanted) {
+    std::vector<std::string> argv = {"ip", "netns", "exec", host.ns, ZELVARIN_ECHO_RESPONDER};
+    if (wanted.echo == EchoAnswers::WrongThenRight) argv.push_back("--then-right");
+    return startAndAwaitReady(host, argv);
+}
+
+// Starts a lab program that prints "ready" once it listens, and waits for that.
+std::string Lab::startAndAwaitReady(Host& host, const std::vector<std::string>& argv) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return ErrnoText("pipe");
     // The child's end must survive exec: hand it over as its stdout.

@@ -4,7 +4,8 @@
 // puts a bridge there holding 10.77.0.1/24 (the scanner's side) and adds fake hosts, each
 // in a namespace of its own, joined to the bridge by a veth pair with a MAC of its own.
 // Hosts answer ARP through their kernel (or, delayed, through the responder), NBSTAT
-// through tests/netlab's responder or through Samba's nmbd. Nothing leaves the namespaces.
+// through tests/netlab's responder or through Samba's nmbd, pings through their kernel or
+// tests/netlab's echo responder. Nothing leaves the namespaces.
 
 #include <sys/types.h>
 #include <array>
@@ -23,6 +24,13 @@ struct NetBiosName {
     bool group = false;
 };
 
+// Who answers a host's pings.
+enum class EchoAnswers {
+    Kernel,          // the host's kernel, as usual
+    WrongOnly,       // tests/netlab's echo responder: only replies and errors that are no answer
+    WrongThenRight,  // the same, then the genuine reply
+};
+
 struct HostSpec {
     int octet = 0;                   // 10.77.0.<octet>
     std::optional<Mac> mac;          // default 02:77:00:00:00:<octet>
@@ -32,6 +40,7 @@ struct HostSpec {
     int arpDelayMs = -1;             // >= 0: the kernel stays silent, ARP answered this late
     std::string nmbdName;            // non-empty: run Samba's nmbd with this NetBIOS name
     std::string nmbdWorkgroup = "LABWG";
+    EchoAnswers echo = EchoAnswers::Kernel;
 };
 
 inline constexpr const char* kPrefix = "10.77.0.";
@@ -62,6 +71,8 @@ class Lab {
     };
     std::string startResponder(Host& host, const HostSpec& wanted, const Mac& mac);
     std::string startNmbd(Host& host, const HostSpec& wanted);
+    std::string startEchoResponder(Host& host, const HostSpec& wanted);
+    std::string startAndAwaitReady(Host& host, const std::vector<std::string>& argv);
 
     std::vector<Host> hosts_;
 };
