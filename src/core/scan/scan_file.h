@@ -12,6 +12,25 @@ namespace zelvarin {
 // joined by commas, written exactly as the row holds them.
 QString ScanFileLine(const ScanRow& row);
 
+// The bytes of a scan file, or why the rows cannot be saved. A refused save names the first
+// row (1-based, in list order) that the format cannot carry, and gives no bytes.
+struct ScanFileBytes {
+    QByteArray bytes;
+    int errorRow = 0;
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Code page 936, one line per row, every line ended by CR LF (the last one too), no header.
+// Refuses a row whose field holds a double quote or a line break, or a character that code
+// page 936 cannot hold: the format has no escape, and such a file would load back as other
+// rows. What it accepts, ReadScanFile reads back as the same rows.
+ScanFileBytes EncodeScanFile(const QVector<ScanRow>& rows);
+
+// Writes the rows to path through a temporary file that replaces the old one only when
+// complete. Empty text on success, otherwise the message to show; nothing is written then.
+QString SaveScanFile(const QString& path, const QVector<ScanRow>& rows);
+
 // What reading a scan file gave: every row, or an error naming the first bad line and no
 // rows at all, so a broken file never leaves part of itself in the list.
 struct ScanFileContent {
@@ -21,9 +40,19 @@ struct ScanFileContent {
     bool ok() const { return error.isEmpty(); }
 };
 
-// Reads scan-file bytes: code page 936, or UTF-8 when the bytes are valid UTF-8. Each line
-// holds five fields separated by commas; a field between double quotes may hold commas, one
-// written without quotes is trimmed. Empty lines are passed over.
+// Reads scan-file bytes: code page 936, or UTF-8 when the bytes start with a UTF-8 byte-order
+// mark. Each line holds five fields separated by commas; a field between double quotes may
+// hold commas, one written without quotes is trimmed of blanks. Empty lines are passed over.
+// The whole file is checked before any row is given.
 ScanFileContent ReadScanFile(const QByteArray& bytes);
+
+// Reads the file at path; one that cannot be read is an error with no rows.
+ScanFileContent LoadScanFile(const QString& path);
+
+// A loaded row keeps the number it had in the file and shows the answering image when that
+// number is there, the silent image when the first field is empty (whatever its MAC says).
+inline bool ShowsAnsweringImage(const ScanRow& row) {
+    return !row.number.isEmpty();
+}
 
 }  // namespace zelvarin

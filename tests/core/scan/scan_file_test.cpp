@@ -4,11 +4,11 @@
 
 #include "common/qt_gtest.h"
 
-#include <QStringEncoder>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace zelvarin;
-
-namespace {}  // namespace
 
 namespace zelvarin {
 void PrintTo(const ScanRow& r, std::ostream* os) {
@@ -18,21 +18,30 @@ void PrintTo(const ScanRow& r, std::ostream* os) {
 
 namespace {
 
-QByteArray Gbk(const QString& text) {
-    QStringEncoder enc("GBK");
-    return enc.encode(text);
-}
-
+// Three answering rows and one silent row; a name in code page 936 holding a comma, and
+// "鹿", whose code page 936 bytes C2 B9 also happen to be valid UTF-8 (for "¹").
 const QVector<ScanRow> kRows = {
     {"1", "192.168.0.1", "00-0A-E4-20-53-57", "WS01", "WORKGROUP"},
     {"", "192.168.0.2", "IP无响应", "", ""},
     {"2", "192.168.0.3", "00-0A-E4-20-53-58", "财务,一号", "办公室"},
+    {"3", "192.168.0.4", "00-0A-E4-20-53-59", "鹿", "WORKGROUP"},
 };
 
-QByteArray WrittenFile(const QVector<ScanRow>& rows) {
-    QString text;
-    for (const ScanRow& r : rows) text += ScanFileLine(r) + "\r\n";
-    return Gbk(text);
+const QByteArray kFileBytes =
+    "\"1\",\"192.168.0.1\",\"00-0A-E4-20-53-57\",\"WS01\",\"WORKGROUP\"\r\n"
+    "\"\",\"192.168.0.2\",\"IP\xCE\xDE\xCF\xEC\xD3\xA6\",\"\",\"\"\r\n"
+    "\"2\",\"192.168.0.3\",\"00-0A-E4-20-53-58\",\"\xB2\xC6\xCE\xF1,\xD2\xBB\xBA\xC5\","
+    "\"\xB0\xEC\xB9\xAB\xCA\xD2\"\r\n"
+    "\"3\",\"192.168.0.4\",\"00-0A-E4-20-53-59\",\"\xC2\xB9\",\"WORKGROUP\"\r\n";
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 }  // namespace
@@ -43,10 +52,71 @@ TEST(ScanFileLine, QuotesEveryFieldUnchanged) {
     EXPECT_EQ(ScanFileLine(kRows[1]), QStringLiteral(R"("","192.168.0.2","IP无响应","","")"));
 }
 
-TEST(ReadScanFile, ReadsWhatTheWriterWrites) {
-    const ScanFileContent got = ReadScanFile(WrittenFile(kRows));
-    ASSERT_TRUE(got.ok()) << got.error.toStdString();
-    EXPECT_EQ(got.rows, kRows);
+TEST(ScanFile, ExactBytesInCodePage936WithCrLfAfterEveryLine) {
+    const ScanFileBytes encoded = EncodeScanFile(kRows);
+    ASSERT_TRUE(encoded.ok()) << encoded.error.toStdString();
+    EXPECT_EQ(encoded.bytes, kFileBytes);
+    EXPECT_TRUE(EncodeScanFile({}).bytes.isEmpty());
+}
+
+TEST(ScanFile, SaveAndLoadGiveTheSameRowsAndImages) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("扫描 1.ipm"));
+    ASSERT_TRUE(WriteAll(path, "an older, longer file that the save replaces\r\n"));
+    ASSERT_EQ(SaveScanFile(path, kRows), QString());
+    EXPECT_EQ(ReadAll(path), kFileBytes);
+
+    const ScanFileContent loaded = LoadScanFile(path);
+    ASSERT_TRUE(loaded.ok()) << loaded.error.toStdString();
+    EXPECT_EQ(loaded.rows, kRows);  // "鹿", not "¹"
+    QVector<bool> answering;
+    for (const ScanRow& r : loaded.rows) answering << ShowsAnsweringImage(r);
+    EXPECT_EQ(answering, (QVector<bool>{true, false, true, true}));
+    // The image follows the first field, not the MAC column.
+    EXPECT_FALSE(ShowsAnsweringImage({"", "10.0.0.1", "00-00-00-00-00-01", "", ""}));
+    EXPECT_TRUE(ShowsAnsweringImage({"7", "10.0.0.1", "IP无响应", "", ""}));
+}
+
+TEST(ScanFile, RowsThatWouldLoadBackDifferentlyAreRefusedAndNothingIsWritten) {
+    struct Case {
+        const char* name;
+        ScanRow bad;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"double quote in a name",
+         {"2", "10.0.0.2", "00-00-00-00-00-02", "a\"b", ""},
+         "计算机名称"},
+        {"double quote in the number", {"\"", "10.0.0.2", "x", "", ""}, "序号"},
+        {"line feed in a workgroup", {"2", "10.0.0.2", "x", "", "a\nb"}, "工作组"},
+        {"carriage return in an address", {"2", "10.0.0.2\r", "x", "", ""}, "IP地址"},
+        {"character outside code page 936", {"2", "10.0.0.2", "x", "😀", ""}, "计算机名称"},
+        {"Hangul outside code page 936", {"2", "10.0.0.2", "x", "", "한국"}, "工作组"},
+        {"lone surrogate", {"2", "10.0.0.2", QString(QChar(0xD800)), "", ""}, "MAC地址"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.ipm"));
+    for (const Case& c : cases) {
+        const QVector<ScanRow> rows = {kRows[0], c.bad, kRows[1]};
+        const ScanFileBytes encoded = EncodeScanFile(rows);
+        EXPECT_FALSE(encoded.ok()) << c.name;
+        EXPECT_TRUE(encoded.bytes.isEmpty()) << c.name;
+        EXPECT_EQ(encoded.errorRow, 2) << c.name;
+        EXPECT_TRUE(encoded.error.contains(QStringLiteral("第2行的") + QString::fromUtf8(c.field)))
+            << c.name << ": " << encoded.error.toStdString();
+
+        ASSERT_TRUE(WriteAll(path, kFileBytes));
+        EXPECT_EQ(SaveScanFile(path, rows), encoded.error) << c.name;
+        EXPECT_EQ(ReadAll(path), kFileBytes) << c.name;
+    }
+}
+
+TEST(ScanFile, SaveThatCannotBeWrittenSaysSo) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("no such folder/a.ipm"));
+    const QString error = SaveScanFile(path, kRows);
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST(ReadScanFile, FieldAndLineRules) {
@@ -74,12 +144,12 @@ TEST(ReadScanFile, FieldAndLineRules) {
         {"comma at the end opens an empty fifth field",
          "\"a\",\"b\",\"c\",\"d\",\r\n",
          {{"a", "b", "c", "d", ""}}},
-        {"UTF-8 accepted",
-         QStringLiteral("\"\",\"10.0.0.9\",\"IP无响应\",\"\",\"\"\r\n").toUtf8(),
-         {{"", "10.0.0.9", "IP无响应", "", ""}}},
-        {"UTF-8 byte order mark dropped",
-         "\xEF\xBB\xBF" + QStringLiteral("\"1\",\"b\",\"c\",\"名\",\"e\"\r\n").toUtf8(),
-         {{"1", "b", "c", "名", "e"}}},
+        {"valid UTF-8 without a byte-order mark is still code page 936",
+         "\"\",\"10.0.0.9\",\"\xC2\xB9\",\"\",\"\"\r\n",
+         {{"", "10.0.0.9", "鹿", "", ""}}},
+        {"UTF-8 after a byte-order mark",
+         "\xEF\xBB\xBF" + QStringLiteral("\"1\",\"b\",\"IP无响应\",\"名\",\"e\"\r\n").toUtf8(),
+         {{"1", "b", "IP无响应", "名", "e"}}},
         {"empty file", "", {}},
     };
     for (const Case& c : cases) {
@@ -89,7 +159,7 @@ TEST(ReadScanFile, FieldAndLineRules) {
     }
 }
 
-TEST(ReadScanFile, MalformedLineGivesNoRowsAndNamesTheLine) {
+TEST(ReadScanFile, MalformedFileGivesNoRowsAndNamesTheLine) {
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -103,14 +173,34 @@ TEST(ReadScanFile, MalformedLineGivesNoRowsAndNamesTheLine) {
         {"quote never closed", "\"a\",\"b\",\"c\",\"d\",\"e\r\n" + good, 1},
         {"quote inside a quoted field", "\"a\",\"b\"x\",\"c\",\"d\",\"e\"\r\n", 1},
         {"blank lines still counted", "\r\n\r\n" + good + "x\r\n", 4},
-        {"bytes neither UTF-8 nor GBK", good + "\"a\",\"\x81\x7F\",\"c\",\"d\",\"e\"\r\n", 2},
-        {"GBK lead byte cut off by the line end", good + "\"a\",\"b\",\"c\",\"d\",x\xB0\r\n", 2},
+        {"bytes that are not code page 936", good + "\"a\",\"\x81\x7F\",\"c\",\"d\",\"e\"\r\n", 2},
+        {"lead byte before a comma", good + good + "\"a\",b\xB0,\"c\",\"d\",\"e\"\r\n", 3},
+        {"lead byte cut off by the line end", good + "\"a\",\"b\",\"c\",\"d\",x\xB0\r\n", 2},
+        {"lead byte at the end of the file", good + "\"a\",\"b\",\"c\",\"d\",x\xB0", 2},
+        {"invalid UTF-8 after a byte-order mark", "\xEF\xBB\xBF" + good + "\"\xC2\",b,c,d,e", 2},
     };
     for (const Case& c : cases) {
         const ScanFileContent got = ReadScanFile(c.bytes);
         EXPECT_FALSE(got.ok()) << c.name;
         EXPECT_TRUE(got.rows.isEmpty()) << c.name;
         EXPECT_EQ(got.errorLine, c.line) << c.name;
-        EXPECT_TRUE(got.error.contains(QString::number(c.line))) << c.name;
+        EXPECT_TRUE(got.error.contains(QStringLiteral("第%1行").arg(c.line))) << c.name;
     }
+}
+
+TEST(LoadScanFile, FileThatCannotBeReadGivesNoRows) {
+    QTemporaryDir dir;
+    for (const QString& path : {dir.filePath(QStringLiteral("missing.ipm")), dir.path()}) {
+        const ScanFileContent got = LoadScanFile(path);
+        EXPECT_FALSE(got.ok()) << path.toStdString();
+        EXPECT_TRUE(got.rows.isEmpty());
+        EXPECT_TRUE(got.error.contains(path)) << got.error.toStdString();
+    }
+    const QString bad = dir.filePath(QStringLiteral("bad.ipm"));
+    ASSERT_TRUE(WriteAll(bad, kFileBytes + "\"only\",\"four\",\"fields\",\"\"\r\n"));
+    const ScanFileContent got = LoadScanFile(bad);
+    EXPECT_TRUE(got.rows.isEmpty());
+    EXPECT_EQ(got.errorLine, 5);
+    EXPECT_TRUE(got.error.contains(bad) && got.error.contains(QStringLiteral("第5行")))
+        << got.error.toStdString();
 }
