@@ -30,6 +30,7 @@ class SilentPrompter : public Prompter {
     int message(QWidget*, const QString&, const QString&, Icon, int, int defaultButton) override {
         return defaultButton;
     }
+    QString chooseFile(QWidget*, const FileDialogRequest&) override { return QString(); }
 };
 
 void FillTable(int count) {

@@ -8,6 +8,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zelvarin"));
     zelvarin::ApplyProgramLook(app);
+    zelvarin::LoadQtTranslations(app);
 
     zelvarin::MainWindow window;
     window.show();

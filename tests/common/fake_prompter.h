@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/widgets/file_chooser.h"
 #include "gui/widgets/prompter.h"
 
 #include <QString>
@@ -9,8 +10,8 @@
 
 namespace zelvarin::testing {
 
-// Records every message and answers from a queue (Ok/first button when empty).
-// Installs itself for its lifetime.
+// Records every message and file dialog and answers from queues (a message: the default
+// button when empty; a file dialog: cancel when empty). Installs itself for its lifetime.
 class FakePrompter : public Prompter {
   public:
     struct Shown {
@@ -34,8 +35,18 @@ class FakePrompter : public Prompter {
         return defaultButton;
     }
 
+    QString chooseFile(QWidget*, const FileDialogRequest& request) override {
+        dialogs.push_back(request);
+        if (files.empty()) return QString();
+        const QString f = files.front();
+        files.pop_front();
+        return f;
+    }
+
     QVector<Shown> shown;
     std::deque<int> answers;
+    QVector<FileDialogRequest> dialogs;
+    std::deque<QString> files;
 
   private:
     Prompter* previous_;

@@ -28,7 +28,10 @@ namespace zelvarin {
 
 class AutoMonitor;
 class ComparisonCommands;
+class DatabaseCommands;
 class FilingListPanel;
+class FindingsReportCommands;
+class ScanFileCommands;
 class ScanDriver;
 class SentenceCheckBox;
 class SplitterStrip;
@@ -219,6 +222,9 @@ class MainWindow : public QMainWindow {
     FilingListPanel* filingPanel_ = nullptr;
     ComparisonCommands* comparison_ = nullptr;
     AutoMonitor* monitor_ = nullptr;
+    ScanFileCommands* scanFiles_ = nullptr;
+    FindingsReportCommands* reports_ = nullptr;
+    DatabaseCommands* database_ = nullptr;
 
     // Scan state.
     bool scanRunning_ = false;

@@ -3,9 +3,12 @@
 #include "gui/main_window/main_window.h"
 
 #include "core/scan/scan_driver.h"
+#include "gui/filing/database_commands.h"
 #include "gui/filing/filing_list_panel.h"
+#include "gui/main_window/scan_file_commands.h"
 #include "gui/monitor/auto_monitor.h"
 #include "gui/monitor/comparison_commands.h"
+#include "gui/monitor/findings_report_commands.h"
 #include "gui/widgets/sentence_check_box.h"
 
 #include <QAction>
@@ -31,12 +34,18 @@ void MainWindow::buildParts() {
     monitorHooks.compareAll = [this] { comparison_->compareAll(); };
     monitor_ = new AutoMonitor(autoMonitorCheck_, intervalCombo_, std::move(monitorHooks),
                                services_.monitorMinuteMs, this);
+    scanFiles_ = new ScanFileCommands(scanList_, this, this);
+    reports_ = new FindingsReportCommands(findingsList_, this, this);
+    database_ = new DatabaseCommands(this, this);
 }
 
 void MainWindow::connectCommands() {
     // Scan.
     connect(scanButton_, &QPushButton::clicked, this, &MainWindow::runScan);
     connect(stopButton_, &QPushButton::clicked, driver_, &ScanDriver::toggleStop);
+    connect(saveScanAction_, &QAction::triggered, scanFiles_, &ScanFileCommands::save);
+    connect(loadScanAction_, &QAction::triggered, scanFiles_, &ScanFileCommands::load);
+    connect(clearScanAction_, &QAction::triggered, scanFiles_, &ScanFileCommands::clear);
 
     // Filing list.
     FilingListPanel* filing = filingPanel_;
@@ -49,11 +58,21 @@ void MainWindow::connectCommands() {
     connect(deleteCheckedAction_, &QAction::triggered, filing, &FilingListPanel::deleteChecked);
     connect(filingList_, &QTreeWidget::itemDoubleClicked, filing, &FilingListPanel::editSelected);
 
+    // The database file.
+    connect(backupAction_, &QAction::triggered, database_, &DatabaseCommands::backup);
+    connect(restoreAction_, &QAction::triggered, database_, &DatabaseCommands::restore);
+    connect(compactAction_, &QAction::triggered, database_, &DatabaseCommands::compact);
+    connect(database_, &DatabaseCommands::databaseReplaced, filing, &FilingListPanel::reload);
+
     // Comparison and monitoring: a timed run compares once its scan has ended.
     connect(compareAllButton_, &QPushButton::clicked, comparison_, &ComparisonCommands::compareAll);
     connect(compareSelectedButton_, &QPushButton::clicked, comparison_,
             &ComparisonCommands::compareSelected);
     connect(this, &MainWindow::scanEnded, monitor_, &AutoMonitor::scanEnded);
+    connect(saveFindingsTextAction_, &QAction::triggered, reports_,
+            &FindingsReportCommands::saveText);
+    connect(saveFindingsHtmlAction_, &QAction::triggered, reports_,
+            &FindingsReportCommands::saveHtml);
 
     // System.
     connect(exitAction_, &QAction::triggered, this, &QWidget::close);

@@ -7,8 +7,8 @@
 #include "core/scan/scan_driver.h"
 #include "core/scan/scan_text.h"
 #include "gui/monitor/auto_monitor.h"
-#include "gui/widgets/list_images.h"
 #include "gui/widgets/prompter.h"
+#include "gui/widgets/scan_list_rows.h"
 #include "gui/widgets/sentence_check_box.h"
 
 #include <QCheckBox>
@@ -98,11 +98,8 @@ void MainWindow::showScanProgress(int percent) {
 }
 
 void MainWindow::addScanRow(const ScanRow& row) {
-    auto* item = new QTreeWidgetItem(
-        QStringList{row.number, row.ip, row.mac, row.computerName, row.workgroup});
-    item->setIcon(0, ListImage(row.isSilent() ? kImageSilent : kImageAnswering));
     if (!row.isSilent()) respondCount_ = row.number.toInt();
-    scanList_->addTopLevelItem(item);
+    scanList_->addTopLevelItem(MakeScanListItem(row));
 }
 
 void MainWindow::scanFinished(int, int responded, const QString& summary, bool started) {

@@ -9,4 +9,8 @@ namespace zelvarin {
 // assume them, so the look does not follow the desktop's theme.
 void ApplyProgramLook(QApplication& app);
 
+// Qt's own texts (dialog buttons, the file dialog) in simplified Chinese, like the rest of
+// the program, whatever the system's locale. False when the translation is not installed.
+bool LoadQtTranslations(QApplication& app);
+
 }  // namespace zelvarin

@@ -1,5 +1,7 @@
 #include "gui/widgets/prompter.h"
 
+#include "gui/widgets/file_chooser.h"
+
 #include <QAbstractButton>
 #include <QMessageBox>
 
@@ -50,6 +52,10 @@ class MessageBoxPrompter : public Prompter {
         for (const auto& m : map)
             if (chosen == m.qt) return m.ours;
         return Cancel;
+    }
+
+    QString chooseFile(QWidget* owner, const FileDialogRequest& request) override {
+        return RunFileDialog(owner, request);
     }
 };
 

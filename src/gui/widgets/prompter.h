@@ -6,6 +6,8 @@ class QWidget;
 
 namespace zelvarin {
 
+struct FileDialogRequest;
+
 // Every question or notice a window puts to the user goes through here, so tests can
 // answer instead of a person. Production shows QMessageBox.
 class Prompter {
@@ -18,6 +20,8 @@ class Prompter {
     // An empty title shows the program's title, "Zelvarin".
     virtual int message(QWidget* parent, const QString& text, const QString& title, Icon icon,
                         int buttons = Ok, int defaultButton = Ok) = 0;
+    // Shows a file dialog; the chosen path, or empty text when cancelled.
+    virtual QString chooseFile(QWidget* owner, const FileDialogRequest& request) = 0;
 };
 
 // The prompter in force; the QMessageBox one unless a test installed another.

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+
+namespace zelvarin {
+
+// The database file as a whole, from the 备案 menu: back it up beside itself, restore it
+// from a backup, compact it.
+class DatabaseCommands : public QObject {
+    Q_OBJECT
+  public:
+    explicit DatabaseCommands(QWidget* window, QObject* parent = nullptr);
+
+  public slots:
+    void backup();   // 数据库备份
+    void restore();  // 数据库恢复
+    void compact();  // 数据库压缩
+
+  signals:
+    // The database now holds other records: the filing list must be read again.
+    void databaseReplaced();
+
+  private:
+    QPointer<QWidget> window_;
+};
+
+}  // namespace zelvarin
