@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev
   libgl-dev
   libxlsxwriter-dev libfreexl-dev libzip-dev zipcmp zipmerge ziptool
+  python3 python3-openpyxl
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcap2-bin iproute2 util-linux samba
   xvfb xauth trayer imagemagick poppler-utils fonts-wqy-microhei qt6-translations-l10n

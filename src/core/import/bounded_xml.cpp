@@ -1,0 +1,78 @@
+#include "core/import/bounded_xml.h"
+
+namespace zelvarin {
+
+BoundedXml::BoundedXml(const QByteArray& data, const QString& partName)
+    : xml_(data), part_(partName) {}
+
+void BoundedXml::Fail(const QString& why) {
+    if (status_.ok())
+        status_ = BookStatus::Error(kBookErrDamaged,
+                                    QStringLiteral("工作簿已损坏：“%1”%2").arg(part_, why));
+}
+
+bool BoundedXml::Next() {
+    if (!status_.ok()) return false;
+    // An end element still counts at its own depth; leave it on the next step.
+    if (pendingPop_) {
+        --depth_;
+        pendingPop_ = false;
+    }
+    if (xml_.atEnd()) {
+        if (xml_.hasError())
+            Fail(QStringLiteral("不是有效的 XML（%1，第 %2 行）")
+                     .arg(xml_.errorString())
+                     .arg(xml_.lineNumber()));
+        return false;
+    }
+    switch (xml_.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth_ > kMaxXmlDepth) {
+                Fail(QStringLiteral("的 XML 嵌套超过 %1 层").arg(kMaxXmlDepth));
+                return false;
+            }
+            return true;
+        case QXmlStreamReader::EndElement:
+            pendingPop_ = true;
+            return true;
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference:
+            Fail(QStringLiteral("含有 DTD 或实体引用，不予读取"));
+            return false;
+        case QXmlStreamReader::Invalid:
+            Fail(QStringLiteral("不是有效的 XML（%1，第 %2 行）")
+                     .arg(xml_.errorString())
+                     .arg(xml_.lineNumber()));
+            return false;
+        case QXmlStreamReader::EndDocument:
+            return false;
+        default:
+            return true;
+    }
+}
+
+QString BoundedXml::Attribute(QStringView localName) const {
+    for (const QXmlStreamAttribute& a : xml_.attributes())
+        if (a.name() == localName) return a.value().toString();
+    return {};
+}
+
+QString BoundedXml::NamespacedAttribute(QStringView localName) const {
+    for (const QXmlStreamAttribute& a : xml_.attributes())
+        if (a.name() == localName && !a.namespaceUri().isEmpty()) return a.value().toString();
+    return {};
+}
+
+QString BoundedXml::ReadText() {
+    QString text;
+    const int depth = depth_;
+    while (Next()) {
+        if (IsText())
+            text += Text();
+        else if (IsEnd() && depth_ == depth)
+            break;
+    }
+    return text;
+}
+
+}  // namespace zelvarin

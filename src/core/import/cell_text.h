@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace zelvarin {
+
+// How a workbook cell's value turns into the text the import files.
+
+// A whole number as an integer (13800138000, never 1.38E+10); any other number as the
+// shortest text that reads back as the same double.
+QString NumberText(double value);
+
+QString BoolText(bool value);  // "TRUE" / "FALSE"
+
+// What a number format shows a serial number as.
+enum class NumberFormatKind { Number, Date, Time };
+
+// Classifies a number format by its built-in id (0-163) or, for a custom one, by its code:
+// day, month or year fields make a date; hours or seconds alone make a time.
+NumberFormatKind ClassifyNumberFormat(int id, QStringView code);
+
+// A date serial number (days since the workbook's epoch, time of day as the fraction) as
+// "YYYY-MM-DD", with " HH:MM:SS" when the value carries a time of day; a time-only format
+// below one day gives "HH:MM:SS". Empty when the serial lies outside 0001..9999 of the
+// spreadsheet's calendar, so the caller shows the number instead.
+std::optional<QString> SerialDateText(double serial, bool date1904, NumberFormatKind kind);
+
+// Undoes the "_xHHHH_" escapes that spreadsheet XML uses for characters XML cannot carry.
+QString DecodeXmlEscapes(const QString& text);
+
+}  // namespace zelvarin
