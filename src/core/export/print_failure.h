@@ -13,12 +13,12 @@ struct PrintFailure {
 
 // Numbers of the printing failures that Zelvarin detects itself.
 enum PrintErrorNumber {
-    kPrintErrNoColumns = 9101,    // no columns, or every column zero wide: nothing to scale to
-    kPrintErrBadPage = 9102,      // the device reports no page area or no resolution
-    kPrintErrNoPrinter = 9103,    // no default printer configured
-    kPrintErrBeginFailed = 9104,  // the document could not be started
-    kPrintErrNewPage = 9105,      // a further page could not be started
-    kPrintErrEndFailed = 9106,    // the document could not be finished and sent
+    kPrintErrNoColumns = 9401,    // no columns, or every column zero wide: nothing to scale to
+    kPrintErrBadPage = 9402,      // the device reports no page area or no resolution
+    kPrintErrNoPrinter = 9403,    // no default printer configured
+    kPrintErrBeginFailed = 9404,  // the document could not be started
+    kPrintErrNewPage = 9405,      // a further page could not be started
+    kPrintErrEndFailed = 9406,    // the document could not be finished and sent
 };
 
 // The failure with its number and the description that belongs to it.

@@ -15,12 +15,12 @@ struct Sheet {
 
 // Numbers of the workbook failures; the window shows them in its "运行错误" box.
 enum WorkbookErrorNumber {
-    kBookErrCannotOpen = 9101,    // missing or unreadable file
-    kBookErrNotAWorkbook = 9102,  // neither an .xls nor an .xlsx workbook
-    kBookErrDamaged = 9103,       // a workbook whose inside is broken or unsupported
-    kBookErrTooLarge = 9104,      // a part or a sheet beyond the reader's limits
-    kBookErrNoSuchSheet = 9105,   // no sheet of that name
-    kBookErrEncrypted = 9106,     // protected by a password
+    kBookErrCannotOpen = 9301,    // missing or unreadable file
+    kBookErrNotAWorkbook = 9302,  // neither an .xls nor an .xlsx workbook
+    kBookErrDamaged = 9303,       // a workbook whose inside is broken or unsupported
+    kBookErrTooLarge = 9304,      // a part or a sheet beyond the reader's limits
+    kBookErrNoSuchSheet = 9305,   // no sheet of that name
+    kBookErrEncrypted = 9306,     // protected by a password
 };
 
 // Success, or the failure's number and description.

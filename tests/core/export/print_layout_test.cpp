@@ -291,5 +291,5 @@ TEST(PrintLayout, FailureBoxText) {
                              "Error Number: 42\r\nDescription:Printer error"));
     EXPECT_EQ(PrintFailureMessage(MakePrintFailure(kPrintErrNoPrinter)),
               QStringLiteral("gPrintListView() failed with the following error:-\r\n\r\n"
-                             "Error Number: 9103\r\nDescription:没有安装默认打印机"));
+                             "Error Number: 9403\r\nDescription:没有安装默认打印机"));
 }
