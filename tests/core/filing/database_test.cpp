@@ -3,7 +3,7 @@
 #include "core/filing/filing_schema.h"
 
 #include "common/qt_gtest.h"
-#include "gui/filing/filing_fixture.h"
+#include "common/filing_fixture.h"
 
 #include <QFile>
 #include <QSqlDatabase>

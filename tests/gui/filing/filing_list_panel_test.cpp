@@ -6,7 +6,7 @@
 
 #include "common/fake_prompter.h"
 #include "common/qt_gtest.h"
-#include "filing_fixture.h"
+#include "common/filing_fixture.h"
 
 #include <QFile>
 #include <QLabel>

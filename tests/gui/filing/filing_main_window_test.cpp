@@ -8,7 +8,7 @@
 #include "common/fake_prompter.h"
 #include "common/main_window_ui.h"
 #include "common/qt_gtest.h"
-#include "filing_fixture.h"
+#include "common/filing_fixture.h"
 
 #include <QAction>
 #include <QApplication>
