@@ -1,11 +1,13 @@
 #include "cli/cli_compare.h"
 
 #include "cli/command_line.h"
+#include "core/export/findings_report.h"
 #include "core/filing/database.h"
 #include "core/filing/filing_queries.h"
 #include "core/monitor/comparison.h"
 #include "core/scan/scan_file.h"
 
+#include <QDateTime>
 #include <QFile>
 
 #include <optional>
@@ -47,14 +49,9 @@ std::optional<QVector<AddressPair>> LoadFilingRows(const QString& path, QString&
     return rows;
 }
 
-}  // namespace
 
-int RunCliCompare(const QStringList& args, std::FILE* out, std::FILE* err) {
-    CommandLine cl(
-        QStringLiteral("compare --scan FILE.ipm --db FILE [--no-ip-check] [--no-mac-check]"),
-        QStringLiteral("Compares a scan file with the filing table of a database (opened "
-                       "read-only)\nand prints one finding per line. Exit 0: no findings; 1: "
-                       "findings; 2: error."));
+// The options compare and report share: the two inputs and the two checks.
+void AddComparisonOptions(CommandLine& cl) {
     cl.addOption(
         {QStringLiteral("scan"), QStringLiteral("The scan file."), QStringLiteral("FILE")});
     cl.addOption(
@@ -63,30 +60,87 @@ int RunCliCompare(const QStringList& args, std::FILE* out, std::FILE* err) {
                   QStringLiteral("Skip the IP check (is the IP filed with this MAC?).")});
     cl.addOption({QStringLiteral("no-mac-check"),
                   QStringLiteral("Skip the MAC check (is the MAC filed with this IP?).")});
-    if (auto code = cl.parse(args, 0, out, err)) return *code;
+}
+
+// Reads both inputs and compares them; std::nullopt after a usage error or a failure,
+// with *exitCode set and the message on err.
+std::optional<FullComparison> CompareInputs(const CommandLine& cl, std::FILE* err, int* exitCode) {
+    *exitCode = 2;
     const QString scanPath = cl.value(QStringLiteral("scan"));
     const QString dbPath = cl.value(QStringLiteral("db"));
-    if (scanPath.isEmpty() || dbPath.isEmpty())
-        return cl.usageError(err, QStringLiteral("--scan and --db are required"));
+    if (scanPath.isEmpty() || dbPath.isEmpty()) {
+        cl.usageError(err, QStringLiteral("--scan and --db are required"));
+        return std::nullopt;
+    }
     CompareChecks checks;
     checks.ipCheck = !cl.isSet(QStringLiteral("no-ip-check"));
     checks.macCheck = !cl.isSet(QStringLiteral("no-mac-check"));
 
     QString error;
     const auto scanRows = LoadScanRows(scanPath, error);
-    if (!scanRows) {
-        PrintLine(err, error);
-        return 2;
-    }
-    const auto filingRows = LoadFilingRows(dbPath, error);
+    const auto filingRows = scanRows ? LoadFilingRows(dbPath, error) : std::nullopt;
     if (!filingRows) {
         PrintLine(err, error);
+        return std::nullopt;
+    }
+    return CompareAll(*scanRows, FilingLookup(*filingRows), checks);
+}
+
+}  // namespace
+
+int RunCliCompare(const QStringList& args, std::FILE* out, std::FILE* err) {
+    CommandLine cl(
+        QStringLiteral("compare --scan FILE.ipm --db FILE [--no-ip-check] [--no-mac-check]"),
+        QStringLiteral("Compares a scan file with the filing table of a database (opened "
+                       "read-only)\nand prints one finding per line. Exit 0: no findings; 1: "
+                       "findings; 2: error."));
+    AddComparisonOptions(cl);
+    if (auto code = cl.parse(args, 0, out, err)) return *code;
+    int exitCode = 2;
+    const auto result = CompareInputs(cl, err, &exitCode);
+    if (!result) return exitCode;
+    for (const QString& finding : result->findings) PrintLine(out, finding);
+    std::fflush(out);
+    return result->findings.isEmpty() ? 0 : 1;
+}
+
+int RunCliReport(const QStringList& args, std::FILE* out, std::FILE* err) {
+    CommandLine cl(QStringLiteral("report --scan FILE.ipm --db FILE --format txt|html --output "
+                                  "FILE [--no-ip-check] [--no-mac-check]"),
+                   QStringLiteral("Compares as compare does and writes the findings report, "
+                                  "time stamp and finding per row,\nas the window saves its "
+                                  "findings list. Exit 0: no findings; 1: findings; 2: error."));
+    AddComparisonOptions(cl);
+    cl.addOption(
+        {QStringLiteral("format"), QStringLiteral("txt or html."), QStringLiteral("FORMAT")});
+    cl.addOption({QStringLiteral("output"), QStringLiteral("The report file (replaced)."),
+                  QStringLiteral("FILE")});
+    if (auto code = cl.parse(args, 0, out, err)) return *code;
+    const QString format = cl.value(QStringLiteral("format"));
+    const QString output = cl.value(QStringLiteral("output"));
+    if (format != QLatin1String("txt") && format != QLatin1String("html"))
+        return cl.usageError(err, QStringLiteral("--format must be txt or html"));
+    if (output.isEmpty()) return cl.usageError(err, QStringLiteral("--output is required"));
+    int exitCode = 2;
+    const auto result = CompareInputs(cl, err, &exitCode);
+    if (!result) return exitCode;
+    const QString error = WriteFindingsReport(result->findings, format == QLatin1String("html"),
+                                              output, QDateTime::currentDateTime());
+    if (!error.isEmpty()) {
+        PrintLine(err, output + QStringLiteral(": ") + error);
         return 2;
     }
-    const FullComparison result = CompareAll(*scanRows, FilingLookup(*filingRows), checks);
-    for (const QString& finding : result.findings) PrintLine(out, finding);
-    std::fflush(out);
-    return result.findings.isEmpty() ? 0 : 1;
+    return result->findings.isEmpty() ? 0 : 1;
+}
+
+QString WriteFindingsReport(const QStringList& findings, bool html, const QString& path,
+                            const QDateTime& at) {
+    QVector<MonitorRow> rows;
+    rows.reserve(findings.size());
+    const QString stamp = FindingStamp(at);
+    for (const QString& finding : findings) rows.append({stamp, finding});
+    const ReportTable table = MonitorReportTable(rows);
+    return html ? SaveHtmlReport(path, table) : SaveTxtReport(path, table);
 }
 
 }  // namespace zelvarin

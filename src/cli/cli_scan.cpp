@@ -18,7 +18,10 @@ class PrintingSink : public ScanSink {
     void row(const ScanRow& row) override {
         std::fprintf(out_, "%s\n", ScanFileLine(row).toUtf8().constData());
         std::fflush(out_);
+        rows.append(row);
     }
+
+    QVector<ScanRow> rows;
 
   private:
     std::FILE* out_;
@@ -29,7 +32,7 @@ class PrintingSink : public ScanSink {
 int RunCliScan(const QStringList& args, std::FILE* out, std::FILE* err) {
     CommandLine cl(
         QStringLiteral("scan PREFIX FIRST LAST [--method udp137|arp|netbios] "
-                       "[--show-silent]"),
+                       "[--show-silent] [--output FILE.ipm]"),
         QStringLiteral("Scans PREFIX.FIRST to PREFIX.LAST (PREFIX: the first three fields "
                        "as typed, e.g. 10.77.0)\nand prints one scan-file line per row "
                        "(UTF-8); the summary goes to stderr."));
@@ -40,6 +43,9 @@ int RunCliScan(const QStringList& args, std::FILE* out, std::FILE* err) {
         QStringLiteral("show-silent"), QStringLiteral("Also list the addresses that stay silent."));
     cl.addOption(method);
     cl.addOption(showSilent);
+    cl.addOption({QStringLiteral("output"),
+                  QStringLiteral("Also write the rows as a scan file (code page 936, CR LF)."),
+                  QStringLiteral("FILE")});
     if (auto code = cl.parse(args, 3, out, err)) return *code;
 
     ScanPlan plan;
@@ -84,6 +90,14 @@ int RunCliScan(const QStringList& args, std::FILE* out, std::FILE* err) {
         return 2;
     }
     PrintLine(err, outcome.summary);
+    if (cl.isSet(QStringLiteral("output"))) {
+        const QString path = cl.value(QStringLiteral("output"));
+        const QString error = SaveScanFile(path, sink.rows);
+        if (!error.isEmpty()) {
+            PrintLine(err, path + QStringLiteral(": ") + error);
+            return 2;
+        }
+    }
     return 0;
 }
 

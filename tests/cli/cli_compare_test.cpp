@@ -153,3 +153,63 @@ TEST_F(CliCompare, ErrorsExitTwoWithAMessage) {
     }
     EXPECT_FALSE(QFileInfo::exists(missingDb));
 }
+
+TEST_F(CliCompare, ReportWritesTheFindingsAsTheWindowSavesThem) {
+    const QString txt = dir.filePath("r.txt");
+    const QString html = dir.filePath("r.html");
+    {
+        QFile old(txt);  // an existing file is replaced
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old content that must go");
+    }
+    const QStringList findings =
+        RunCli({"--scan", scan, "--db", db}).out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(findings.size(), 3);
+    CliRun r = zelvarin::testing::RunCli(
+        {"report", "--scan", scan, "--db", db, "--format", "txt", "--output", txt});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_EQ(r.out, "");
+    QFile f(txt);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines =
+        QStringDecoder("GBK").decode(f.readAll()).operator QString().split("\r\n");
+    ASSERT_EQ(lines.size(), 6);  // header, empty line, three findings, nothing after the last
+    EXPECT_EQ(lines[0], "时间\t\t\t\t分析结果");
+    EXPECT_EQ(lines[1], "");
+    for (int i = 0; i < 3; ++i) {
+        const QStringList cells = lines[2 + i].split('\t');
+        ASSERT_EQ(cells.size(), 3) << lines[2 + i].toStdString();
+        EXPECT_FALSE(cells[0].isEmpty());  // the time stamp
+        EXPECT_EQ(cells[1], findings[i]);
+        EXPECT_EQ(cells[2], "");
+    }
+    EXPECT_EQ(lines[5], "");
+
+    r = zelvarin::testing::RunCli(
+        {"report", "--scan", scan, "--db", db, "--format", "html", "--output", html});
+    EXPECT_EQ(r.exitCode, 1);
+    QFile h(html);
+    ASSERT_TRUE(h.open(QIODevice::ReadOnly));
+    const QString page = QStringDecoder("GBK").decode(h.readAll());
+    EXPECT_TRUE(page.startsWith("<HTML><HEAD><TITLE>Zelvarin分析结果</TITLE></HEAD>\r\n"));
+    for (const QString& finding : findings) EXPECT_TRUE(page.contains(finding));
+
+    // No findings: exit 0 and a report with its header only. Errors: exit 2, nothing written.
+    WriteScan(QStringLiteral("\"1\",\"10.0.0.7\",\"00-0A-E4-00-00-07\",\"\",\"\"\r\n"));
+    r = zelvarin::testing::RunCli(
+        {"report", "--scan", scan, "--db", db, "--format", "txt", "--output", txt});
+    EXPECT_EQ(r.exitCode, 0);
+    const struct {
+        QStringList args;
+        QString errPart;
+    } errors[] = {
+        {{"--format", "pdf", "--output", txt}, "--format"},
+        {{"--format", "txt"}, "--output"},
+        {{"--format", "txt", "--output", dir.filePath("no/such/dir/r.txt")}, "no/such/dir"},
+    };
+    for (const auto& e : errors) {
+        r = zelvarin::testing::RunCli(QStringList{"report", "--scan", scan, "--db", db} + e.args);
+        EXPECT_EQ(r.exitCode, 2) << e.errPart.toStdString();
+        EXPECT_TRUE(r.err.contains(e.errPart)) << r.err.toStdString();
+    }
+}

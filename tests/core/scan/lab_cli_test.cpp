@@ -1,9 +1,12 @@
 // zelvarin-cli scanning the lab from inside its namespace: rows on stdout, the summary on
 // stderr, exit codes.
+#include "core/scan/scan_file.h"
 #include "lab_hosts.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +70,25 @@ TEST_F(LabCli, UdpAndArpScansPrintTheRowsAndTheSummary) {
                 << c.method;
         }
     }
+}
+
+TEST_F(LabCli, OutputWritesTheRowsAsAScanFile) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("lab.ipm");
+    const CliRun r = RunScan({"10.77.0", QString::number(labhosts::kFirst),
+                              QString::number(labhosts::kLast), "--show-silent", "--output", file},
+                             30000);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const auto rows = labhosts::ExpectedRows(ScanMethod::Udp137, true);
+    EXPECT_EQ(r.outLines(), Lines(rows));  // stdout as without --output
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), EncodeScanFile(QVector<ScanRow>(rows.begin(), rows.end())).bytes);
+
+    const CliRun bad =
+        RunScan({"10.77.0", "10", "10", "--output", dir.filePath("no/dir/x.ipm")}, 30000);
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_TRUE(bad.err.contains("no/dir/x.ipm")) << bad.err.toStdString();
 }
 
 TEST_F(LabCli, ArpAsAnOrdinaryUserWithAndWithoutCapNetRaw) {
