@@ -11,7 +11,8 @@ packages=(
   python3 python3-openpyxl
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcap2-bin iproute2 util-linux samba
-  xvfb xauth trayer imagemagick poppler-utils fonts-wqy-microhei qt6-translations-l10n
+  xvfb xauth trayer openbox imagemagick poppler-utils fonts-wqy-microhei qt6-translations-l10n
+  desktop-file-utils
   libxkbcommon-x11-0 libxcb-cursor0 libxcb-icccm4 libxcb-image0 libxcb-keysyms1
   libxcb-randr0 libxcb-render-util0 libxcb-shape0 libxcb-xinerama0 libxcb-xkb1
 )

@@ -11,6 +11,9 @@ int main(int argc, char** argv) {
     zelvarin::LoadQtTranslations(app);
 
     zelvarin::MainWindow window;
+    // Closing the window ends the program, also while it is hidden in the notification area.
+    QObject::connect(&window, &zelvarin::MainWindow::closing, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     window.show();
     return app.exec();
 }

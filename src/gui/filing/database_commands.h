@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QWidget>
 
-
 namespace zelvarin {
 
 // The database file as a whole, from the 备案 menu: back it up beside itself, restore it

@@ -4,7 +4,9 @@
 #include "core/scan/local_host.h"
 #include "core/scan/probe.h"
 
+#include <QCoreApplication>
 #include <QMainWindow>
+#include <QSystemTrayIcon>
 
 #include <functional>
 
@@ -30,8 +32,11 @@ class AutoMonitor;
 class ComparisonCommands;
 class DatabaseCommands;
 class FilingListPanel;
+class FindingsPrintCommand;
 class FindingsReportCommands;
 class ScanFileCommands;
+class ScanListTooltip;
+class TrayIcon;
 class ScanDriver;
 class SentenceCheckBox;
 class SplitterStrip;
@@ -45,6 +50,10 @@ struct MainWindowServices {
     ProbeFactory probeFactory;
     // Length of one "minute" of the monitor interval, in milliseconds.
     int monitorMinuteMs = 60000;
+    // Whether the desktop has a notification area to hide the window in.
+    std::function<bool()> trayAvailable = QSystemTrayIcon::isSystemTrayAvailable;
+    // The program that starts with the session.
+    std::function<QString()> executablePath = QCoreApplication::applicationFilePath;
 };
 
 // The main window: the scan list with the controls that run a scan, the filing list, the
@@ -63,6 +72,7 @@ class MainWindow : public QMainWindow {
 
     FilingListPanel* filingPanel() const { return filingPanel_; }
     AutoMonitor* monitor() const { return monitor_; }
+    TrayIcon* trayIcon() const { return tray_; }
 
     bool scanRunning() const { return scanRunning_; }
     bool stopRequested() const;
@@ -225,6 +235,9 @@ class MainWindow : public QMainWindow {
     ScanFileCommands* scanFiles_ = nullptr;
     FindingsReportCommands* reports_ = nullptr;
     DatabaseCommands* database_ = nullptr;
+    TrayIcon* tray_ = nullptr;
+    ScanListTooltip* tooltip_ = nullptr;
+    FindingsPrintCommand* print_ = nullptr;
 
     // Scan state.
     bool scanRunning_ = false;

@@ -2,7 +2,13 @@
 // handles it.
 #include "gui/main_window/main_window.h"
 
+#include "core/filing/database.h"
 #include "core/scan/scan_driver.h"
+#include "gui/desktop/about_dialog.h"
+#include "gui/desktop/autostart.h"
+#include "gui/desktop/findings_print_command.h"
+#include "gui/desktop/scan_list_tooltip.h"
+#include "gui/desktop/tray_icon.h"
 #include "gui/filing/database_commands.h"
 #include "gui/filing/filing_list_panel.h"
 #include "gui/main_window/scan_file_commands.h"
@@ -37,6 +43,12 @@ void MainWindow::buildParts() {
     scanFiles_ = new ScanFileCommands(scanList_, this, this);
     reports_ = new FindingsReportCommands(findingsList_, this, this);
     database_ = new DatabaseCommands(this, this);
+    tray_ = new TrayIcon(this, trayMenu_, openWindowAction_,
+                         {services_.trayAvailable, [this] { return lastState_; }}, this);
+    tooltip_ = new ScanListTooltip(scanList_, this);
+    print_ = new FindingsPrintCommand(findingsList_, this, this);
+    // The box shows whether the program does start with the session.
+    autostartCheck_->setChecked(AutostartEnabled());
 }
 
 void MainWindow::connectCommands() {
@@ -73,6 +85,25 @@ void MainWindow::connectCommands() {
             &FindingsReportCommands::saveText);
     connect(saveFindingsHtmlAction_, &QAction::triggered, reports_,
             &FindingsReportCommands::saveHtml);
+    connect(printFindingsAction_, &QAction::triggered, print_, &FindingsPrintCommand::print);
+
+    // The desktop: notification icon, start with the session, about box.
+    connect(this, &MainWindow::minimised, tray_, &TrayIcon::windowMinimised);
+    connect(openWindowAction_, &QAction::triggered, tray_, &TrayIcon::restoreWindow);
+    connect(this, &MainWindow::closing, tray_, &TrayIcon::remove);
+    connect(monitor_, &AutoMonitor::timedRunStarted, tray_, &TrayIcon::timedRunStarted);
+    connect(comparison_, &ComparisonCommands::findingsWritten, tray_, &TrayIcon::findingsWritten);
+    connect(monitor_, &AutoMonitor::timedRunEnded, tray_, &TrayIcon::timedRunEnded);
+    connect(autostartCheck_, &QCheckBox::toggled, this,
+            [this](bool on) { SetAutostart(on, services_.executablePath()); });
+    for (QObject* sender :
+         {static_cast<QObject*>(aboutButton_), static_cast<QObject*>(trayAboutAction_)}) {
+        auto about = [this] { ShowAboutBox(this, DatabasePath()); };
+        if (auto* button = qobject_cast<QPushButton*>(sender))
+            connect(button, &QPushButton::clicked, this, about);
+        else
+            connect(static_cast<QAction*>(sender), &QAction::triggered, this, about);
+    }
 
     // System.
     connect(exitAction_, &QAction::triggered, this, &QWidget::close);

@@ -67,6 +67,7 @@ void AutoMonitor::onTick() {
         return;
     }
     runPending_ = true;
+    emit timedRunStarted();
     try {
         hooks_.runScan();
         // A scan that neither started nor reported its end: compare what the list holds.
@@ -75,6 +76,7 @@ void AutoMonitor::onTick() {
         // A failed run says nothing, but monitoring must not stop by itself.
         runPending_ = false;
         endRun();
+        emit timedRunEnded();
     }
 }
 
@@ -87,6 +89,7 @@ void AutoMonitor::scanEnded() {
         // Part of the timed run: discarded without a message.
     }
     endRun();
+    emit timedRunEnded();
 }
 
 void AutoMonitor::endRun() {

@@ -50,6 +50,11 @@ class AutoMonitor : public QObject {
     // The scan has ended on any path; a timed run goes on with the comparison.
     void scanEnded();
 
+  signals:
+    // A timed run begins with its scan, and ends after its comparison (or its failure).
+    void timedRunStarted();
+    void timedRunEnded();
+
   private:
     void onTick();
     void onEnabledToggled();

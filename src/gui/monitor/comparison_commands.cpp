@@ -95,6 +95,7 @@ void ComparisonCommands::compareSelected() {
 void ComparisonCommands::writeFindings(const QStringList& findings) {
     for (const QString& text : findings)
         AddFinding(c_.findingsList, findingImage_, now_())->setText(kFindingColumn, text);
+    if (!findings.isEmpty()) emit findingsWritten(findings);
 }
 
 void ComparisonCommands::settleFilingList(const LookupTrace& trace) {

@@ -47,6 +47,10 @@ class ComparisonCommands : public QObject {
     // 比较选中项: the selected scan row (the first one when none is selected).
     void compareSelected();
 
+  signals:
+    // A comparison added these findings to the findings list.
+    void findingsWritten(const QStringList& findings);
+
   private:
     void writeFindings(const QStringList& findings);
     void settleFilingList(const LookupTrace& trace);
