@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -311,6 +312,9 @@ TEST(RowTips, FollowThePointerFromCellToCell) {
     };
     QTest::mouseMove(viewport, cell(0, 1));
     EXPECT_EQ(tips->currentTip(), RowTipHtml(first));
+    EXPECT_FALSE(QToolTip::isVisible());  // not before the pointer has rested
+    ASSERT_TRUE(WaitFor([] { return QToolTip::isVisible(); }, 2000));
+    EXPECT_EQ(QToolTip::text(), RowTipHtml(first));
     QTest::mouseMove(viewport, cell(1, 2));
     EXPECT_EQ(tips->currentTip(), RowTipHtml(second));
     QTest::mouseMove(viewport, QPoint(5, viewport->height() - 3));  // below the rows

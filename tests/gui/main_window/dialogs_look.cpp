@@ -3,17 +3,23 @@
 // Usage, inside scripts/in-netns.sh with DISPLAY set: dialogs_look <output prefix> [entry...]
 // where each entry is the object name of a menu action (default: every file command).
 #include "gui/main_window/main_window.h"
+#include "gui/widgets/list_images.h"
 #include "gui/widgets/program_look.h"
 #include "gui/widgets/scan_list_rows.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
+#include <QDateTime>
 #include <QDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -59,15 +65,48 @@ int main(int argc, char** argv) {
     };
     MainWindow window(services);
     window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return 1;
+    QTest::qWait(300);
     AppendScanRows(window.scanList(),
                    {{"1", "10.77.0.10", "02-77-00-00-00-0A", "WS10", "WORKGROUP"},
                     {"", "10.77.0.11", "IP无响应", "", ""}});
+    // Enough findings for three printed pages, one with a name that needs shortening.
+    for (int i = 0; i < 130; ++i) {
+        auto* row = new QTreeWidgetItem(window.findingsList());
+        row->setIcon(0, ListImage(kImageFinding));
+        row->setText(1,
+                     QDateTime::currentDateTime().toString(QStringLiteral("yyyy/M/d；hh:mm:ss")));
+        row->setText(2, i == 3 ? QStringLiteral(
+                                     "00-0A-E4-20-53-57滥用IP:10.77.0.%1;此MAC应该使用10.77.0.200，"
+                                     "这是一条很长很长的分析结果，打印时放不下，要用省略号结尾")
+                                     .arg(i)
+                               : QStringLiteral("00-0A-E4-20-53-%1滥用IP:10.77.0.%2;此IP未分配")
+                                     .arg(i % 100, 2, 10, QLatin1Char('0'))
+                                     .arg(i));
+    }
     QStringList entries;
     for (int i = 2; i < argc; ++i) entries << QString::fromLocal8Bit(argv[i]);
     if (entries.isEmpty())
         entries = {"SMmenu3", "SMmenu1", "JSmenu12", "JSmenu13", "BAmenu9", "BAmenu10", "BAmenu11"};
     const QString prefix = QString::fromLocal8Bit(argv[1]);
     for (const QString& name : entries) {
+        if (name == QLatin1String("tooltip")) {  // the pointer resting on the first scan row
+            QTreeWidget* list = window.scanList();
+            const QRect row = list->visualItemRect(list->topLevelItem(0));
+            QCursor::setPos(list->viewport()->mapToGlobal(row.center()));
+            QTest::qWait(900);
+            std::printf("tip visible %d\n", int(QToolTip::isVisible()));
+            QApplication::primaryScreen()->grabWindow(0).save(prefix + "-tooltip.png");
+            continue;
+        }
+        if (name == QLatin1String("traymenu")) {
+            auto* menu = window.findChild<QMenu*>(QStringLiteral("SYSmemu"));
+            menu->popup(QPoint(900, 600));
+            QTest::qWait(500);
+            QApplication::primaryScreen()->grabWindow(0).save(prefix + "-traymenu.png");
+            menu->hide();
+            continue;
+        }
         auto* action = window.findChild<QAction*>(name);
         if (!action) {
             std::fprintf(stderr, "no action %s\n", qPrintable(name));
