@@ -37,6 +37,7 @@ class FindingsReportCommands;
 class ScanFileCommands;
 class ScanListTooltip;
 class TrayIcon;
+class WorkbookExportCommands;
 class ScanDriver;
 class SentenceCheckBox;
 class SplitterStrip;
@@ -238,6 +239,7 @@ class MainWindow : public QMainWindow {
     TrayIcon* tray_ = nullptr;
     ScanListTooltip* tooltip_ = nullptr;
     FindingsPrintCommand* print_ = nullptr;
+    WorkbookExportCommands* workbooks_ = nullptr;
 
     // Scan state.
     bool scanRunning_ = false;

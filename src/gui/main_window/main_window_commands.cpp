@@ -11,6 +11,7 @@
 #include "gui/desktop/tray_icon.h"
 #include "gui/filing/database_commands.h"
 #include "gui/filing/filing_list_panel.h"
+#include "gui/filing/workbook_export_commands.h"
 #include "gui/main_window/scan_file_commands.h"
 #include "gui/monitor/auto_monitor.h"
 #include "gui/monitor/comparison_commands.h"
@@ -47,6 +48,7 @@ void MainWindow::buildParts() {
                          {services_.trayAvailable, [this] { return lastState_; }}, this);
     tooltip_ = new ScanListTooltip(scanList_, this);
     print_ = new FindingsPrintCommand(findingsList_, this, this);
+    workbooks_ = new WorkbookExportCommands(scanList_, this, this);
     // The box shows whether the program does start with the session.
     autostartCheck_->setChecked(AutostartEnabled());
 }
@@ -58,6 +60,8 @@ void MainWindow::connectCommands() {
     connect(saveScanAction_, &QAction::triggered, scanFiles_, &ScanFileCommands::save);
     connect(loadScanAction_, &QAction::triggered, scanFiles_, &ScanFileCommands::load);
     connect(clearScanAction_, &QAction::triggered, scanFiles_, &ScanFileCommands::clear);
+    connect(exportScanAction_, &QAction::triggered, workbooks_,
+            &WorkbookExportCommands::exportScanList);
 
     // Filing list.
     FilingListPanel* filing = filingPanel_;
@@ -69,6 +73,9 @@ void MainWindow::connectCommands() {
     connect(invertChecksAction_, &QAction::triggered, filing, &FilingListPanel::invertChecks);
     connect(deleteCheckedAction_, &QAction::triggered, filing, &FilingListPanel::deleteChecked);
     connect(filingList_, &QTreeWidget::itemDoubleClicked, filing, &FilingListPanel::editSelected);
+
+    connect(exportFilingAction_, &QAction::triggered, workbooks_,
+            &WorkbookExportCommands::exportFilingTable);
 
     // The database file.
     connect(backupAction_, &QAction::triggered, database_, &DatabaseCommands::backup);
