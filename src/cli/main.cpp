@@ -1,5 +1,6 @@
 // zelvarin-cli: what Zelvarin does without a person at the screen, for scripts and cron.
 #include "cli/cli_compare.h"
+#include "cli/cli_import_scan.h"
 #include "cli/cli_scan.h"
 #include "cli/command_line.h"
 #include "core/version.h"
@@ -20,6 +21,7 @@ struct Command {
 const Command kCommands[] = {
     {"scan", "scan an address range and print its rows", zelvarin::RunCliScan},
     {"compare", "compare a scan file with a filing database", zelvarin::RunCliCompare},
+    {"import-scan", "file a scan file's rows into a filing database", zelvarin::RunCliImportScan},
 };
 
 QString Overview() {
