@@ -29,7 +29,10 @@ namespace zelvarin {
 class AutoMonitor;
 class ComparisonCommands;
 class FilingListPanel;
+class FindCommands;
+class PingCommand;
 class ScanDriver;
+class ScanImportCommands;
 class SentenceCheckBox;
 class SplitterStrip;
 struct ScanRow;
@@ -219,6 +222,9 @@ class MainWindow : public QMainWindow {
     FilingListPanel* filingPanel_ = nullptr;
     ComparisonCommands* comparison_ = nullptr;
     AutoMonitor* monitor_ = nullptr;
+    ScanImportCommands* scanImport_ = nullptr;
+    FindCommands* finder_ = nullptr;
+    PingCommand* ping_ = nullptr;
 
     // Scan state.
     bool scanRunning_ = false;

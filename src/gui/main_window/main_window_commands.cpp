@@ -4,6 +4,9 @@
 
 #include "core/scan/scan_driver.h"
 #include "gui/filing/filing_list_panel.h"
+#include "gui/filing/ping_command.h"
+#include "gui/import/find_commands.h"
+#include "gui/import/scan_import_commands.h"
 #include "gui/monitor/auto_monitor.h"
 #include "gui/monitor/comparison_commands.h"
 #include "gui/widgets/sentence_check_box.h"
@@ -31,6 +34,9 @@ void MainWindow::buildParts() {
     monitorHooks.compareAll = [this] { comparison_->compareAll(); };
     monitor_ = new AutoMonitor(autoMonitorCheck_, intervalCombo_, std::move(monitorHooks),
                                services_.monitorMinuteMs, this);
+    scanImport_ = new ScanImportCommands(scanList_, this, this);
+    finder_ = new FindCommands(scanList_, filingList_, this, this);
+    ping_ = new PingCommand(filingList_, this, this);
 }
 
 void MainWindow::connectCommands() {
@@ -48,6 +54,16 @@ void MainWindow::connectCommands() {
     connect(invertChecksAction_, &QAction::triggered, filing, &FilingListPanel::invertChecks);
     connect(deleteCheckedAction_, &QAction::triggered, filing, &FilingListPanel::deleteChecked);
     connect(filingList_, &QTreeWidget::itemDoubleClicked, filing, &FilingListPanel::editSelected);
+    connect(pingAction_, &QAction::triggered, ping_, &PingCommand::pingSelected);
+
+    // Scan rows into the filing table; find in either list.
+    connect(fileScanRowAction_, &QAction::triggered, scanImport_,
+            &ScanImportCommands::transferSelected);
+    connect(fileAllScanRowsAction_, &QAction::triggered, scanImport_,
+            &ScanImportCommands::importAll);
+    connect(scanImport_, &ScanImportCommands::filingTableChanged, filing, &FilingListPanel::reload);
+    connect(findInScanAction_, &QAction::triggered, finder_, &FindCommands::findInScanList);
+    connect(findInFilingAction_, &QAction::triggered, finder_, &FindCommands::findInFilingList);
 
     // Comparison and monitoring: a timed run compares once its scan has ended.
     connect(compareAllButton_, &QPushButton::clicked, comparison_, &ComparisonCommands::compareAll);
