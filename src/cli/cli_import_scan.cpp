@@ -55,7 +55,7 @@ int RunCliImportScan(const QStringList& args, std::FILE* out, std::FILE* err) {
     SetDatabaseFile(dbPath);
     const ImportOutcome outcome = ImportIntoFilingTable(
         ScanImportRows(scan.rows), ScanImportPlan(key, onDuplicate, int(scan.rows.size())));
-    if (!outcome.error) {
+    if (!outcome.error.ok()) {
         PrintLine(err, dbPath + QStringLiteral(": ") + outcome.error.description());
         if (outcome.imported > 0)
             PrintLine(err, QStringLiteral("%1 rows were filed before the error and stay filed.")

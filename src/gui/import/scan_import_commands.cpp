@@ -29,7 +29,7 @@ void ScanImportCommands::transferSelected() {
     const ImportOutcome outcome =
         ImportIntoFilingTable(ScanImportRows({ScanListRow(selected)}),
                               ScanImportPlan(MatchKey::Ip, DuplicateTreatment::Ask, 1), hooks);
-    if (!outcome.error) {
+    if (!outcome.error.ok()) {
         ShowRunError(window_, outcome.error.number(), outcome.error.description());
         emit filingTableChanged();
         return;

@@ -142,18 +142,19 @@ void ScanImportDialog::runImport() {
     const ImportOutcome outcome = ImportIntoFilingTable(
         ScanImportRows(rows), ScanImportPlan(key, onDuplicate, int(rows.size())), hooks);
 
-    if (outcome.error) {
+    const bool failed = !outcome.error.ok();
+    if (failed) {
+        ShowRunError(messageParent(), outcome.error.number(), outcome.error.description());
+    } else {
         QCoreApplication::processEvents();
         status_->setText(ImportSummaryText(outcome.imported));
         progress_->setValue(100);
         CurrentPrompter().message(messageParent(), ImportSuccessText(), QStringLiteral("提示"),
                                   Prompter::Icon::Warning);
-    } else {
-        ShowRunError(messageParent(), outcome.error.number(), outcome.error.description());
     }
     running_ = false;
     setEnabled(true);
-    if (!outcome.error) {
+    if (failed) {
         raise();
         activateWindow();
     }

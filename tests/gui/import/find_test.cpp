@@ -171,6 +171,15 @@ TEST_F(FindTest, WindowStaysOpenBesideTheListsAndFollowsTheUser) {
     next->click();
     EXPECT_EQ(SelectedRow(ui->scanList), 1);
     EXPECT_TRUE(prompter.shown.isEmpty());
+
+    // Escape closes it as 取消 does: the next opening starts empty.
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(findDialog(), nullptr);
+    ui->findInScanAction->trigger();
+    ASSERT_NE(findDialog(), nullptr);
+    EXPECT_EQ(Control<QComboBox>(*findDialog(), names::kFindText)->currentText(), "");
+    EXPECT_FALSE(Control<QCheckBox>(*findDialog(), names::kFindCaseCheck)->isChecked());
 }
 
 }  // namespace
