@@ -7,6 +7,7 @@
 #include "gui/filing/filing_list_panel.h"
 #include "gui/filing/record_editor_dialog.h"
 #include "gui/widgets/prompter.h"
+#include "silent_prompter.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -24,14 +25,6 @@
 using namespace zelvarin;
 
 namespace {
-
-class SilentPrompter : public Prompter {
-  public:
-    int message(QWidget*, const QString&, const QString&, Icon, int, int defaultButton) override {
-        return defaultButton;
-    }
-    QString chooseFile(QWidget*, const FileDialogRequest&) override { return QString(); }
-};
 
 void FillTable(int count) {
     if (!OpenDB()) std::abort();  // creates the file

@@ -49,7 +49,6 @@ std::optional<QVector<AddressPair>> LoadFilingRows(const QString& path, QString&
     return rows;
 }
 
-
 // The options compare and report share: the two inputs and the two checks.
 void AddComparisonOptions(CommandLine& cl) {
     cl.addOption(

@@ -1,6 +1,7 @@
 // zelvarin-cli: what Zelvarin does without a person at the screen, for scripts and cron.
 #include "cli/cli_compare.h"
 #include "cli/cli_db.h"
+#include "cli/cli_import_scan.h"
 #include "cli/cli_scan.h"
 #include "cli/command_line.h"
 #include "core/version.h"
@@ -23,6 +24,7 @@ const Command kCommands[] = {
     {"compare", "compare a scan file with a filing database", zelvarin::RunCliCompare},
     {"report", "compare and write the findings report (TXT or HTML)", zelvarin::RunCliReport},
     {"db", "back up, restore or compact a filing database", zelvarin::RunCliDb},
+    {"import-scan", "file a scan file's rows into a filing database", zelvarin::RunCliImportScan},
 };
 
 QString Overview() {

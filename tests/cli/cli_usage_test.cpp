@@ -22,6 +22,7 @@ TEST(CliUsage, HelpAndVersionGoToStdoutWithExitZero) {
         {{"-h"}, "usage: zelvarin-cli <command> [options]\n"},
         {{"scan", "--help"}, "usage: zelvarin-cli scan PREFIX FIRST LAST"},
         {{"compare", "--help"}, "usage: zelvarin-cli compare --scan FILE.ipm --db FILE"},
+        {{"import-scan", "--help"}, "usage: zelvarin-cli import-scan --scan FILE.ipm --db FILE"},
         {{"--version"}, "zelvarin-cli " ZELVARIN_VERSION "\n"},
     };
     for (const auto& c : cases) {
@@ -50,6 +51,11 @@ TEST(CliUsage, UsageErrorsGoToStderrWithExitTwo) {
         // A negative number is an argument for the range check, not an option.
         {{"scan", "10.0.0", "-1", "5"}, "无效的IP地址,含非数字“-”字符."},
         {{"compare", "--scan", "a.ipm"}, "--scan and --db are required"},
+        {{"import-scan", "--db", "a.mdb"}, "--scan and --db are required"},
+        {{"import-scan", "--scan", "a.ipm", "--db", "a.mdb", "--key", "name"}, "unknown key: name"},
+        // Nobody is there to answer a question.
+        {{"import-scan", "--scan", "a.ipm", "--db", "a.mdb", "--on-duplicate", "ask"},
+         "unknown duplicate treatment: ask"},
     };
     for (const auto& c : cases) {
         const CliRun r = RunCli(c.args);

@@ -23,6 +23,11 @@ QString& FolderOverride() {
     return folder;
 }
 
+QString& FileOverride() {
+    static QString path;
+    return path;
+}
+
 // Opens path without ever creating it: if the file vanished after it was checked, SQLite
 // must fail rather than leave an empty database in its place. mode is "rw" or "ro".
 QString ExistingFileUri(const QString& path, const QString& mode = QStringLiteral("rw")) {
@@ -84,11 +89,16 @@ QString JoinDatabasePath(const QString& folder, const QString& name) {
 }
 
 QString DatabasePath() {
+    if (!FileOverride().isEmpty()) return FileOverride();
     return JoinDatabasePath(DatabaseFolder(), DatabaseFileName());
 }
 
 void SetDatabaseFolder(const QString& folder) {
     FolderOverride() = folder;
+}
+
+void SetDatabaseFile(const QString& path) {
+    FileOverride() = path;
 }
 
 DbResult OpenDB() {

@@ -20,6 +20,9 @@ QString JoinDatabasePath(const QString& folder, const QString& name);
 QString DatabasePath();
 // Points the module at another folder (tests, benchmarks); empty text restores the default.
 void SetDatabaseFolder(const QString& folder);
+// Points the module at one database file of any name (zelvarin-cli --db); it wins over the
+// folder. Empty text restores the folder and the fixed name.
+void SetDatabaseFile(const QString& path);
 
 // Drops the objects of an earlier action and opens a new connection on the database file.
 // A missing file is created with an empty filing table; an existing file that is not a usable

@@ -38,7 +38,10 @@ class ScanFileCommands;
 class ScanListTooltip;
 class TrayIcon;
 class WorkbookExportCommands;
+class FindCommands;
+class PingCommand;
 class ScanDriver;
+class ScanImportCommands;
 class SentenceCheckBox;
 class SplitterStrip;
 struct ScanRow;
@@ -240,6 +243,9 @@ class MainWindow : public QMainWindow {
     ScanListTooltip* tooltip_ = nullptr;
     FindingsPrintCommand* print_ = nullptr;
     WorkbookExportCommands* workbooks_ = nullptr;
+    ScanImportCommands* scanImport_ = nullptr;
+    FindCommands* finder_ = nullptr;
+    PingCommand* ping_ = nullptr;
 
     // Scan state.
     bool scanRunning_ = false;

@@ -11,7 +11,10 @@
 #include "gui/desktop/tray_icon.h"
 #include "gui/filing/database_commands.h"
 #include "gui/filing/filing_list_panel.h"
+#include "gui/filing/ping_command.h"
 #include "gui/filing/workbook_export_commands.h"
+#include "gui/import/find_commands.h"
+#include "gui/import/scan_import_commands.h"
 #include "gui/main_window/scan_file_commands.h"
 #include "gui/monitor/auto_monitor.h"
 #include "gui/monitor/comparison_commands.h"
@@ -51,6 +54,9 @@ void MainWindow::buildParts() {
     workbooks_ = new WorkbookExportCommands(scanList_, this, this);
     // The box shows whether the program does start with the session.
     autostartCheck_->setChecked(AutostartEnabled());
+    scanImport_ = new ScanImportCommands(scanList_, this, this);
+    finder_ = new FindCommands(scanList_, filingList_, this, this);
+    ping_ = new PingCommand(filingList_, this, this);
 }
 
 void MainWindow::connectCommands() {
@@ -73,6 +79,16 @@ void MainWindow::connectCommands() {
     connect(invertChecksAction_, &QAction::triggered, filing, &FilingListPanel::invertChecks);
     connect(deleteCheckedAction_, &QAction::triggered, filing, &FilingListPanel::deleteChecked);
     connect(filingList_, &QTreeWidget::itemDoubleClicked, filing, &FilingListPanel::editSelected);
+    connect(pingAction_, &QAction::triggered, ping_, &PingCommand::pingSelected);
+
+    // Scan rows into the filing table; find in either list.
+    connect(fileScanRowAction_, &QAction::triggered, scanImport_,
+            &ScanImportCommands::transferSelected);
+    connect(fileAllScanRowsAction_, &QAction::triggered, scanImport_,
+            &ScanImportCommands::importAll);
+    connect(scanImport_, &ScanImportCommands::filingTableChanged, filing, &FilingListPanel::reload);
+    connect(findInScanAction_, &QAction::triggered, finder_, &FindCommands::findInScanList);
+    connect(findInFilingAction_, &QAction::triggered, finder_, &FindCommands::findInFilingList);
 
     connect(exportFilingAction_, &QAction::triggered, workbooks_,
             &WorkbookExportCommands::exportFilingTable);

@@ -21,14 +21,15 @@ void AppendScanRows(QTreeWidget* list, const QVector<ScanRow>& rows) {
     list->addTopLevelItems(items);
 }
 
+ScanRow ScanListRow(const QTreeWidgetItem* item) {
+    return {item->text(0), item->text(1), item->text(2), item->text(3), item->text(4)};
+}
+
 QVector<ScanRow> ScanRowsOf(const QTreeWidget* list) {
     QVector<ScanRow> rows;
     const int n = list->topLevelItemCount();
     rows.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        const QTreeWidgetItem* item = list->topLevelItem(i);
-        rows.append({item->text(0), item->text(1), item->text(2), item->text(3), item->text(4)});
-    }
+    for (int i = 0; i < n; ++i) rows.append(ScanListRow(list->topLevelItem(i)));
     return rows;
 }
 

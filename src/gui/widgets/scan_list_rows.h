@@ -13,7 +13,9 @@ namespace zelvarin {
 // and workgroup; the answering image on numbered rows, the silent image on the others.
 QTreeWidgetItem* MakeScanListItem(const ScanRow& row);
 void AppendScanRows(QTreeWidget* list, const QVector<ScanRow>& rows);
-// Every row in display order.
+// A row as the list holds it, and every row in display order: copies that later changes to
+// the list leave alone.
+ScanRow ScanListRow(const QTreeWidgetItem* item);
 QVector<ScanRow> ScanRowsOf(const QTreeWidget* list);
 
 }  // namespace zelvarin

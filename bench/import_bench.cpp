@@ -1,0 +1,146 @@
+// Filing 1,000 scan rows into a table of 10,000 records, overwrite mode, no questions: the
+// core loop alone, and the import window's run (offscreen) with its progress bar and the
+// events it lets through per row. Every record is saved as its row is handled.
+// Run inside scripts/in-netns.sh with QT_QPA_PLATFORM=offscreen; prints the median of a
+// few runs. Optional argument: the folder for the database (default: a temporary folder).
+#include "core/filing/database.h"
+#include "core/filing/filing_schema.h"
+#include "core/import/scan_row_import.h"
+#include "gui/import/scan_import_dialog.h"
+#include "gui/import/scan_import_names.h"
+#include "gui/widgets/prompter.h"
+#include "silent_prompter.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace zelvarin;
+
+namespace {
+
+constexpr int kRecords = 10000;
+constexpr int kRows = 1000;
+
+QString Ip(int i) {
+    return QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg(i / 256 % 256).arg(i % 256);
+}
+
+void FillTable(int count) {
+    if (!OpenDB()) std::abort();  // creates the file
+    CloseDB();
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+        db.setDatabaseName(DatabasePath());
+        db.open();
+        db.transaction();
+        QSqlQuery q(db);
+        QStringList marks(kFilingColumnCount - 1, QStringLiteral("?"));
+        q.prepare(QStringLiteral("INSERT INTO 备案表 (%1) VALUES (%2)")
+                      .arg(FilingColumns().mid(1).join(','), marks.join(',')));
+        for (int i = 0; i < count; ++i) {
+            q.addBindValue(Ip(i));
+            q.addBindValue(QStringLiteral("00-16-3E-00-%1-%2")
+                               .arg(i / 256 % 256, 2, 16, QLatin1Char('0'))
+                               .arg(i % 256, 2, 16, QLatin1Char('0'))
+                               .toUpper());
+            for (int c = 3; c < kFilingColumnCount; ++c)
+                q.addBindValue(QStringLiteral("第%1列 值%2").arg(c).arg(i));
+            q.exec();
+        }
+        db.commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+}
+
+// Scan rows whose IPs are all filed (spread over the table) or none of them.
+QVector<ScanRow> ScanRows(int run, bool filed) {
+    QVector<ScanRow> rows;
+    for (int i = 0; i < kRows; ++i) {
+        const int n = filed ? i * (kRecords / kRows) : 200000 + run * kRows + i;
+        rows << ScanRow{QString::number(i + 1), Ip(n),
+                        QStringLiteral("02-00-00-%1-%2-%3")
+                            .arg(run, 2, 16, QLatin1Char('0'))
+                            .arg(i / 256, 2, 16, QLatin1Char('0'))
+                            .arg(i % 256, 2, 16, QLatin1Char('0'))
+                            .toUpper(),
+                        QStringLiteral("PC-%1").arg(i), QStringLiteral("WORKGROUP")};
+    }
+    return rows;
+}
+
+double MedianMs(int runs, const std::function<void(int)>& body) {
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        body(i);
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    SilentPrompter prompter;
+    SetPrompter(&prompter);
+    QTemporaryDir temp(argc > 1 ? QString::fromLocal8Bit(argv[1]) + QStringLiteral("/bench-XXXXXX")
+                                : QString());
+    if (!temp.isValid()) return 1;
+    SetDatabaseFolder(temp.path());
+    FillTable(kRecords);
+
+    const ImportPlan plan = ScanImportPlan(MatchKey::Ip, DuplicateTreatment::Overwrite, kRows);
+    int imported = 0;
+    const double overwrite = MedianMs(5, [&](int run) {
+        imported = ImportIntoFilingTable(ScanImportRows(ScanRows(run, true)), plan).imported;
+    });
+    std::printf(
+        "core loop, 1,000 rows all filed (overwritten) in 10,000 records: %.0f ms "
+        "(%d imported; target < 1000 ms)\n",
+        overwrite, imported);
+    const double added = MedianMs(5, [&](int run) {
+        imported = ImportIntoFilingTable(ScanImportRows(ScanRows(run, false)), plan).imported;
+    });
+    std::printf("core loop, 1,000 new rows added to 10,000+ records: %.0f ms (%d imported)\n",
+                added, imported);
+
+    // The window: progress bar, events let through per row, the summary and the reload
+    // signal (not connected here).
+    QTreeWidget scanList;
+    scanList.setColumnCount(5);
+    ScanImportDialog window(&scanList);
+    window.findChild<QRadioButton*>(QString::fromLatin1(names::kScanImportOverwrite))->click();
+    window.show();
+    auto* run = window.findChild<QPushButton*>(QString::fromLatin1(names::kScanImportRunButton));
+    const double windowMs = MedianMs(5, [&](int r) {
+        scanList.clear();
+        for (const ScanRow& row : ScanRows(r, true))
+            new QTreeWidgetItem(&scanList,
+                                {row.number, row.ip, row.mac, row.computerName, row.workgroup});
+        run->click();
+    });
+    std::printf("import window, 1,000 rows all filed, overwrite: %.0f ms (target < 1000 ms)\n",
+                windowMs);
+
+    CloseDB();
+    SetDatabaseFolder(QString());
+    SetPrompter(nullptr);
+    return 0;
+}

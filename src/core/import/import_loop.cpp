@@ -1,0 +1,121 @@
+#include "core/import/import_loop.h"
+
+#include "core/filing/database.h"
+#include "core/filing/filing_queries.h"
+
+namespace zelvarin {
+
+namespace {
+
+// An empty cell is filed as empty text, not as null.
+QString NotNull(const QString& text) {
+    return text.isNull() ? QString(QLatin1String("")) : text;
+}
+
+DbResult WriteRow(Recordset& rs, const ImportRow& row, const QVector<int>& columns) {
+    for (int position : columns) {
+        if (position <= 0 || position >= kFilingColumnCount) continue;
+        if (DbResult r = rs.SetValue(FilingColumns()[position], NotNull(row.values[position])); !r)
+            return r;
+    }
+    return rs.Update();
+}
+
+enum class RowStep { Written, Passed, Cancelled };
+
+// One row against the table: the lookup, then add, overwrite or pass over.
+DbResult HandleRow(const ImportRow& row, const ImportPlan& plan, const ImportHooks& hooks,
+                   RowStep& step) {
+    const SqlQuery lookup =
+        plan.key == MatchKey::Ip ? RecordsByIp(row.ip()) : RecordsByMac(row.mac());
+    if (DbResult r = OpenShared(lookup); !r) return r;
+    Recordset& rs = SharedRecordset();
+    if (rs.Eof()) {
+        rs.AddNew();
+    } else {
+        // Only the first record the lookup gives is asked about or overwritten.
+        rs.MoveFirst();
+        DuplicateAnswer answer = DuplicateAnswer::Yes;
+        if (plan.onDuplicate == DuplicateTreatment::Skip) {
+            answer = DuplicateAnswer::No;
+        } else if (plan.onDuplicate == DuplicateTreatment::Ask) {
+            answer =
+                hooks.ask ? hooks.ask(row, MatchConditionText(plan.key, row)) : DuplicateAnswer::No;
+        }
+        if (answer == DuplicateAnswer::Cancel) {
+            step = RowStep::Cancelled;
+            return {};
+        }
+        if (answer == DuplicateAnswer::No) {
+            step = RowStep::Passed;
+            return {};
+        }
+    }
+    if (DbResult r = WriteRow(rs, row, plan.columns); !r) return r;
+    step = RowStep::Written;
+    return {};
+}
+
+}  // namespace
+
+const QVector<int>& AllDataColumns() {
+    static const QVector<int> columns = [] {
+        QVector<int> c;
+        for (int i = 1; i < kFilingColumnCount; ++i) c << i;
+        return c;
+    }();
+    return columns;
+}
+
+ImportOutcome ImportIntoFilingTable(const QVector<ImportRow>& rows, const ImportPlan& plan,
+                                    const ImportHooks& hooks) {
+    ImportOutcome outcome;
+    if (DbResult r = OpenDB(); !r) {
+        outcome.error = r;
+        return outcome;
+    }
+    for (const ImportRow& row : rows) {
+        if (hooks.beforeRow) hooks.beforeRow();
+        RowStep step = RowStep::Passed;
+        if (DbResult r = HandleRow(row, plan, hooks, step); !r) {
+            outcome.error = r;
+            break;
+        }
+        if (step == RowStep::Cancelled) {
+            outcome.cancelled = true;
+            break;
+        }
+        if (step == RowStep::Written) ++outcome.imported;
+        if (hooks.progress) hooks.progress(ImportPercent(row.listRow, plan.listRowCount));
+    }
+    CloseDB();
+    return outcome;
+}
+
+QString MatchConditionText(MatchKey key, const ImportRow& row) {
+    return key == MatchKey::Ip ? QStringLiteral(" IP地址='") + row.ip() + QLatin1Char('\'')
+                               : QStringLiteral(" MAC地址='") + row.mac() + QLatin1Char('\'');
+}
+
+QString DuplicateQuestionText(const QString& condition) {
+    return QStringLiteral("备案表中有此") + condition +
+           QStringLiteral(
+               " 记录!您确定还要继续导入吗？\r\n"
+               "点击“是”将覆盖备案记录,“否”将跳过此记录,“取消”则终止本次操作！");
+}
+
+QString ImportSummaryText(int imported) {
+    return QStringLiteral("导入完毕!共导入:") + QString::number(imported) +
+           QStringLiteral("条记录;");
+}
+
+QString ImportSuccessText() {
+    return QStringLiteral("数据导入成功!");
+}
+
+int ImportPercent(int listRow, int listRowCount) {
+    if (listRowCount <= 0) return 100;
+    return int(qBound(qint64(0), qint64(listRow) * 100 / listRowCount, qint64(100)));
+}
+
+}  // namespace zelvarin
