@@ -7,6 +7,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zelvarin"));
+    QApplication::setOrganizationName(QStringLiteral("Zelvarin"));
     zelvarin::ApplyProgramLook(app);
     zelvarin::LoadQtTranslations(app);
 

@@ -2,6 +2,7 @@
 
 #include "cli/command_line.h"
 #include "core/export/findings_report.h"
+#include "core/export/json_lines.h"
 #include "core/filing/database.h"
 #include "core/filing/filing_queries.h"
 #include "core/monitor/comparison.h"
@@ -33,8 +34,8 @@ std::optional<QVector<AddressPair>> LoadScanRows(const QString& path, QString& e
     return rows;
 }
 
-// The filing table's addresses in ID order, the order of a freshly filled filing list. The
-// file is opened read-only: a shell command must never create or change a database.
+}  // namespace
+
 std::optional<QVector<AddressPair>> LoadFilingRows(const QString& path, QString& error) {
     Recordset rs;
     if (const DbResult r = QueryReadOnly(path, AllRecordsById(), rs); !r) {
@@ -49,16 +50,40 @@ std::optional<QVector<AddressPair>> LoadFilingRows(const QString& path, QString&
     return rows;
 }
 
+void AddCheckOptions(CommandLine& cl) {
+    cl.addOption({QStringLiteral("no-ip-check"),
+                  QStringLiteral("Skip the IP check (is the IP filed with this MAC?).")});
+    cl.addOption({QStringLiteral("no-mac-check"),
+                  QStringLiteral("Skip the MAC check (is the MAC filed with this IP?).")});
+}
+
+CompareChecks ChecksFrom(const CommandLine& cl) {
+    CompareChecks checks;
+    checks.ipCheck = !cl.isSet(QStringLiteral("no-ip-check"));
+    checks.macCheck = !cl.isSet(QStringLiteral("no-mac-check"));
+    return checks;
+}
+
+void PrintFindings(const FullComparison& result, bool json, std::FILE* out) {
+    const QDateTime now = QDateTime::currentDateTime();
+    for (qsizetype i = 0; i < result.findings.size(); ++i) {
+        if (json)
+            std::fprintf(out, "%s\n", FindingJson(result.details.at(i), now).constData());
+        else
+            PrintLine(out, result.findings.at(i));
+    }
+    std::fflush(out);
+}
+
+namespace {
+
 // The options compare and report share: the two inputs and the two checks.
 void AddComparisonOptions(CommandLine& cl) {
     cl.addOption(
         {QStringLiteral("scan"), QStringLiteral("The scan file."), QStringLiteral("FILE")});
     cl.addOption(
         {QStringLiteral("db"), QStringLiteral("The filing database."), QStringLiteral("FILE")});
-    cl.addOption({QStringLiteral("no-ip-check"),
-                  QStringLiteral("Skip the IP check (is the IP filed with this MAC?).")});
-    cl.addOption({QStringLiteral("no-mac-check"),
-                  QStringLiteral("Skip the MAC check (is the MAC filed with this IP?).")});
+    AddCheckOptions(cl);
 }
 
 // Reads both inputs and compares them; std::nullopt after a usage error or a failure,
@@ -71,9 +96,7 @@ std::optional<FullComparison> CompareInputs(const CommandLine& cl, std::FILE* er
         cl.usageError(err, QStringLiteral("--scan and --db are required"));
         return std::nullopt;
     }
-    CompareChecks checks;
-    checks.ipCheck = !cl.isSet(QStringLiteral("no-ip-check"));
-    checks.macCheck = !cl.isSet(QStringLiteral("no-mac-check"));
+    const CompareChecks checks = ChecksFrom(cl);
 
     QString error;
     const auto scanRows = LoadScanRows(scanPath, error);
@@ -89,17 +112,18 @@ std::optional<FullComparison> CompareInputs(const CommandLine& cl, std::FILE* er
 
 int RunCliCompare(const QStringList& args, std::FILE* out, std::FILE* err) {
     CommandLine cl(
-        QStringLiteral("compare --scan FILE.ipm --db FILE [--no-ip-check] [--no-mac-check]"),
+        QStringLiteral(
+            "compare --scan FILE.ipm --db FILE [--no-ip-check] [--no-mac-check] [--json]"),
         QStringLiteral("Compares a scan file with the filing table of a database (opened "
                        "read-only)\nand prints one finding per line. Exit 0: no findings; 1: "
                        "findings; 2: error."));
     AddComparisonOptions(cl);
+    cl.addOption({QStringLiteral("json"), QStringLiteral("One JSON object per finding instead.")});
     if (auto code = cl.parse(args, 0, out, err)) return *code;
     int exitCode = 2;
     const auto result = CompareInputs(cl, err, &exitCode);
     if (!result) return exitCode;
-    for (const QString& finding : result->findings) PrintLine(out, finding);
-    std::fflush(out);
+    PrintFindings(*result, cl.isSet(QStringLiteral("json")), out);
     return result->findings.isEmpty() ? 0 : 1;
 }
 

@@ -1,55 +1,37 @@
 #include "cli/cli_scan.h"
 
-#include "cli/command_line.h"
+#include "core/export/json_lines.h"
 #include "core/scan/probe.h"
 #include "core/scan/range_check.h"
 #include "core/scan/scan_file.h"
-#include "core/scan/scan_walk.h"
 
 namespace zelvarin {
 
 namespace {
 
-class PrintingSink : public ScanSink {
+class CallbackSink : public ScanSink {
   public:
-    explicit PrintingSink(std::FILE* out) : out_(out) {}
+    explicit CallbackSink(const std::function<void(const ScanRow&)>& onRow) : onRow_(onRow) {}
     void currentAddress(const QString&) override {}
     void progress(int) override {}
-    void row(const ScanRow& row) override {
-        std::fprintf(out_, "%s\n", ScanFileLine(row).toUtf8().constData());
-        std::fflush(out_);
-        rows.append(row);
-    }
-
-    QVector<ScanRow> rows;
+    void row(const ScanRow& row) override { onRow_(row); }
 
   private:
-    std::FILE* out_;
+    const std::function<void(const ScanRow&)>& onRow_;
 };
 
 }  // namespace
 
-int RunCliScan(const QStringList& args, std::FILE* out, std::FILE* err) {
-    CommandLine cl(
-        QStringLiteral("scan PREFIX FIRST LAST [--method udp137|arp|netbios] "
-                       "[--show-silent] [--output FILE.ipm]"),
-        QStringLiteral("Scans PREFIX.FIRST to PREFIX.LAST (PREFIX: the first three fields "
-                       "as typed, e.g. 10.77.0)\nand prints one scan-file line per row "
-                       "(UTF-8); the summary goes to stderr."));
-    const QCommandLineOption method(QStringLiteral("method"),
-                                    QStringLiteral("udp137 (default), arp or netbios."),
-                                    QStringLiteral("METHOD"));
-    const QCommandLineOption showSilent(
-        QStringLiteral("show-silent"), QStringLiteral("Also list the addresses that stay silent."));
-    cl.addOption(method);
-    cl.addOption(showSilent);
-    cl.addOption({QStringLiteral("output"),
-                  QStringLiteral("Also write the rows as a scan file (code page 936, CR LF)."),
-                  QStringLiteral("FILE")});
-    if (auto code = cl.parse(args, 3, out, err)) return *code;
+void AddScanOptions(CommandLine& cl) {
+    cl.addOption({QStringLiteral("method"), QStringLiteral("udp137 (default), arp or netbios."),
+                  QStringLiteral("METHOD")});
+    cl.addOption(
+        {QStringLiteral("patient"),
+         QStringLiteral("UDP 137 only: ask every address ahead and wait for slow hosts.")});
+}
 
+std::optional<ScanPlan> ScanPlanFrom(const CommandLine& cl, std::FILE* err) {
     ScanPlan plan;
-    plan.showSilent = cl.isSet(QStringLiteral("show-silent"));
     if (cl.isSet(QStringLiteral("method"))) {
         const QString m = cl.value(QStringLiteral("method"));
         if (m == QLatin1String("udp137"))
@@ -58,13 +40,20 @@ int RunCliScan(const QStringList& args, std::FILE* out, std::FILE* err) {
             plan.method = ScanMethod::Arp;
         else if (m == QLatin1String("netbios"))
             plan.method = ScanMethod::NetBios;
-        else
-            return cl.usageError(err, QStringLiteral("unknown method: ") + m);
+        else {
+            cl.usageError(err, QStringLiteral("unknown method: ") + m);
+            return std::nullopt;
+        }
     }
-    const QStringList positional = cl.positional();
+    if (cl.isSet(QStringLiteral("patient")) && plan.method != ScanMethod::Udp137) {
+        cl.usageError(err, QStringLiteral("--patient goes with --method udp137 only"));
+        return std::nullopt;
+    }
+    plan.sayDuration = cl.isSet(QStringLiteral("patient"));
 
     // PREFIX is the range's first three fields as typed; anything past the second dot
     // stays in the third field for the range check to judge.
+    const QStringList positional = cl.positional();
     const QStringList prefix = positional.at(0).split(u'.');
     RangeFields fields;
     fields[0] = prefix.value(0);
@@ -75,16 +64,53 @@ int RunCliScan(const QStringList& args, std::FILE* out, std::FILE* err) {
     const RangeCheck range = CheckRange(fields);
     if (!range.ok) {
         PrintLine(err, range.message);
-        return 2;
+        return std::nullopt;
     }
     plan.prefix = range.prefix;
     plan.first = range.first;
     plan.last = range.last;
+    return plan;
+}
 
+ScanOutcome RunCommandLineScan(const ScanPlan& plan, bool patient,
+                               const std::function<void(const ScanRow&)>& onRow) {
     ScanControl control;
-    const auto probe = MakeProbe(plan.method, ProbeOptions{&control.abort});
-    PrintingSink sink(out);
-    const ScanOutcome outcome = RunScanWalk(plan, *probe, sink, control);
+    ProbeOptions options;
+    options.abort = &control.abort;
+    options.patientUdp137 = patient;
+    const auto probe = MakeProbe(plan.method, options);
+    CallbackSink sink(onRow);
+    return RunScanWalk(plan, *probe, sink, control);
+}
+
+int RunCliScan(const QStringList& args, std::FILE* out, std::FILE* err) {
+    CommandLine cl(
+        QStringLiteral("scan PREFIX FIRST LAST [--method udp137|arp|netbios] [--patient] "
+                       "[--show-silent] [--output FILE.ipm] [--json]"),
+        QStringLiteral("Scans PREFIX.FIRST to PREFIX.LAST (PREFIX: the first three fields "
+                       "as typed, e.g. 10.77.0)\nand prints one scan-file line per row "
+                       "(UTF-8); the summary goes to stderr."));
+    AddScanOptions(cl);
+    cl.addOption({QStringLiteral("show-silent"),
+                  QStringLiteral("Also list the addresses that stay silent.")});
+    cl.addOption({QStringLiteral("output"),
+                  QStringLiteral("Also write the rows as a scan file (code page 936, CR LF)."),
+                  QStringLiteral("FILE")});
+    cl.addOption({QStringLiteral("json"), QStringLiteral("One JSON object per row instead.")});
+    if (auto code = cl.parse(args, 3, out, err)) return *code;
+    std::optional<ScanPlan> plan = ScanPlanFrom(cl, err);
+    if (!plan) return 2;
+    plan->showSilent = cl.isSet(QStringLiteral("show-silent"));
+    const bool json = cl.isSet(QStringLiteral("json"));
+
+    QVector<ScanRow> rows;
+    const ScanOutcome outcome =
+        RunCommandLineScan(*plan, cl.isSet(QStringLiteral("patient")), [&](const ScanRow& row) {
+            const QByteArray line = json ? ScanRowJson(row) : ScanFileLine(row).toUtf8();
+            std::fprintf(out, "%s\n", line.constData());
+            std::fflush(out);
+            rows.append(row);
+        });
     if (!outcome.started) {
         PrintLine(err, QStringLiteral("Winsock初始化出错"));
         return 2;
@@ -92,7 +118,7 @@ int RunCliScan(const QStringList& args, std::FILE* out, std::FILE* err) {
     PrintLine(err, outcome.summary);
     if (cl.isSet(QStringLiteral("output"))) {
         const QString path = cl.value(QStringLiteral("output"));
-        const QString error = SaveScanFile(path, sink.rows);
+        const QString error = SaveScanFile(path, rows);
         if (!error.isEmpty()) {
             PrintLine(err, path + QStringLiteral(": ") + error);
             return 2;

@@ -1,13 +1,28 @@
 #pragma once
 
+#include "cli/command_line.h"
+#include "core/scan/scan_walk.h"
+
 #include <QStringList>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 namespace zelvarin {
 
-// zelvarin-cli scan PREFIX FIRST LAST [--method udp137|arp|netbios] [--show-silent]
-//   [--output FILE.ipm]
+// zelvarin-cli scan PREFIX FIRST LAST [--method udp137|arp|netbios] [--patient]
+//   [--show-silent] [--output FILE.ipm] [--json]
 int RunCliScan(const QStringList& args, std::FILE* out, std::FILE* err);
+
+// The scan options scan and check share: --method and --patient.
+void AddScanOptions(CommandLine& cl);
+// The plan from PREFIX FIRST LAST and the scan options; std::nullopt after a usage error or
+// a bad range (message on err, exit code 2).
+std::optional<ScanPlan> ScanPlanFrom(const CommandLine& cl, std::FILE* err);
+// Runs the walk on this thread, handing each row over as it comes. The patient UDP 137 scan
+// when asked for.
+ScanOutcome RunCommandLineScan(const ScanPlan& plan, bool patient,
+                               const std::function<void(const ScanRow&)>& onRow);
 
 }  // namespace zelvarin

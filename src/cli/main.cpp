@@ -1,4 +1,5 @@
 // zelvarin-cli: what Zelvarin does without a person at the screen, for scripts and cron.
+#include "cli/cli_check.h"
 #include "cli/cli_compare.h"
 #include "cli/cli_db.h"
 #include "cli/cli_import_scan.h"
@@ -23,6 +24,7 @@ const Command kCommands[] = {
     {"scan", "scan an address range and print its rows", zelvarin::RunCliScan},
     {"compare", "compare a scan file with a filing database", zelvarin::RunCliCompare},
     {"report", "compare and write the findings report (TXT or HTML)", zelvarin::RunCliReport},
+    {"check", "scan, compare with a filing database, report: one step", zelvarin::RunCliCheck},
     {"db", "back up, restore or compact a filing database", zelvarin::RunCliDb},
     {"import-scan", "file a scan file's rows into a filing database", zelvarin::RunCliImportScan},
 };

@@ -86,6 +86,7 @@ struct MainWindowUi {
           exportScanAction(Control<QAction>(window, names::kExportScanAction)),
           fileScanRowAction(Control<QAction>(window, names::kFileScanRowAction)),
           fileAllScanRowsAction(Control<QAction>(window, names::kFileAllScanRowsAction)),
+          patientScanAction(Control<QAction>(window, names::kPatientScanAction)),
           filingMenu(Control<QMenu>(window, names::kFilingMenu)),
           addRecordAction(Control<QAction>(window, names::kAddRecordAction)),
           editRecordAction(Control<QAction>(window, names::kEditRecordAction)),
@@ -165,6 +166,7 @@ struct MainWindowUi {
     QAction* exportScanAction;
     QAction* fileScanRowAction;
     QAction* fileAllScanRowsAction;
+    QAction* patientScanAction;
     QMenu* filingMenu;
     QAction* addRecordAction;
     QAction* editRecordAction;

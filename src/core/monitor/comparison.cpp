@@ -51,6 +51,20 @@ QString FindingMacNotFiled(const QString& mac, const QString& ip) {
     return Abuse(mac, ip) + QStringLiteral(";此MAC未备案,属于私接入网");
 }
 
+QString Finding::text() const {
+    switch (kind) {
+        case FindingKind::IpFiledForOther:
+            return FindingIpFiledForOther(mac, ip, filed);
+        case FindingKind::IpNotAssigned:
+            return FindingIpNotAssigned(mac, ip);
+        case FindingKind::MacFiledWithOther:
+            return FindingMacFiledWithOther(mac, ip, filed);
+        case FindingKind::MacNotFiled:
+            return FindingMacNotFiled(mac, ip);
+    }
+    return QString();
+}
+
 QString FindingStamp(const QDateTime& at, const QLocale& locale) {
     return locale.toString(at.date(), QLocale::ShortFormat) + QStringLiteral("；") +
            locale.toString(at.time(),
@@ -83,24 +97,29 @@ QString FindIpOfMac(const FilingLookup& filing, QString& mac, LookupTrace& trace
 }
 
 void CompareScanRow(const FilingLookup& filing, const AddressPair& scanRow, CompareChecks checks,
-                    LookupTrace& trace, QStringList& findings) {
+                    LookupTrace& trace, QStringList& findings, QVector<Finding>* details) {
     const QString& ip = scanRow.ip;
     QString mac = scanRow.mac;
     if (mac == kNoAnswerMarker) return;
+    auto add = [&](FindingKind kind, const QString& filed) {
+        const Finding f{kind, mac, ip, filed};
+        findings << f.text();
+        if (details) details->append(f);
+    };
     if (checks.ipCheck) {
         const QString filedMac = FindMacOfIp(filing, ip, trace);
         // Exact comparison: a filed MAC in another case counts as another MAC.
         if (filedMac.isEmpty())
-            findings << FindingIpNotAssigned(mac, ip);
+            add(FindingKind::IpNotAssigned, QString());
         else if (filedMac != mac)
-            findings << FindingIpFiledForOther(mac, ip, filedMac);
+            add(FindingKind::IpFiledForOther, filedMac);
     }
     if (checks.macCheck) {
         const QString filedIp = FindIpOfMac(filing, mac, trace);
         if (filedIp.isEmpty())
-            findings << FindingMacNotFiled(mac, ip);
+            add(FindingKind::MacNotFiled, QString());
         else if (filedIp != ip)
-            findings << FindingMacFiledWithOther(mac, ip, filedIp);
+            add(FindingKind::MacFiledWithOther, filedIp);
     }
 }
 
@@ -108,7 +127,7 @@ FullComparison CompareAll(const QVector<AddressPair>& scanRows, const FilingLook
                           CompareChecks checks) {
     FullComparison out;
     for (const AddressPair& row : scanRows)
-        CompareScanRow(filing, row, checks, out.trace, out.findings);
+        CompareScanRow(filing, row, checks, out.trace, out.findings, &out.details);
     return out;
 }
 

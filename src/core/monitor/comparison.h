@@ -23,6 +23,17 @@ QString FindingIpNotAssigned(const QString& mac, const QString& ip);
 QString FindingMacFiledWithOther(const QString& mac, const QString& ip, const QString& filedIp);
 QString FindingMacNotFiled(const QString& mac, const QString& ip);
 
+// What a finding says, for scripts: its kind, the scan row's MAC and IP, and what the
+// register holds instead (the filed MAC or IP; empty where nothing is filed).
+enum class FindingKind { IpFiledForOther, IpNotAssigned, MacFiledWithOther, MacNotFiled };
+struct Finding {
+    FindingKind kind;
+    QString mac;
+    QString ip;
+    QString filed;
+    QString text() const;  // the finding's own text, as the findings list shows it
+};
+
 // A monitor row's time stamp: the short date, "；", the time (with seconds, so that runs a
 // moment apart differ).
 QString FindingStamp(const QDateTime& at, const QLocale& locale = QLocale::system());
@@ -67,10 +78,11 @@ struct CompareChecks {
 // One scan row against the filing list: appends zero, one or two finding texts, the IP
 // check's first. Silent rows yield nothing.
 void CompareScanRow(const FilingLookup& filing, const AddressPair& scanRow, CompareChecks checks,
-                    LookupTrace& trace, QStringList& findings);
+                    LookupTrace& trace, QStringList& findings, QVector<Finding>* details = nullptr);
 
 struct FullComparison {
     QStringList findings;
+    QVector<Finding> details;  // the same findings, one for one
     LookupTrace trace;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/scan/arp_probe.h"
 #include "core/scan/netbios_probe.h"
+#include "core/scan/patient_udp137_probe.h"
 #include "core/scan/udp137_probe.h"
 
 namespace zelvarin {
@@ -9,6 +10,7 @@ namespace zelvarin {
 std::unique_ptr<ScanProbe> MakeProbe(ScanMethod method, const ProbeOptions& options) {
     switch (method) {
         case ScanMethod::Udp137:
+            if (options.patientUdp137) return std::make_unique<PatientUdp137Probe>(options);
             return std::make_unique<Udp137Probe>();
         case ScanMethod::Arp:
             return std::make_unique<ArpProbe>(options);

@@ -38,6 +38,10 @@ class ScanProbe {
 struct ProbeOptions {
     // Set once to cut waits short when the scan is abandoned (window closing).
     const std::atomic<bool>* abort = nullptr;
+    // The Stop button's request: a probe that waits for answers may cut its wait short.
+    const std::atomic<bool>* stop = nullptr;
+    // UDP 137: ask every address ahead and wait for slow hosts (PatientUdp137Probe).
+    bool patientUdp137 = false;
     // NetBIOS method: the two fixed pauses around the status request.
     int netbiosPauseMs = 2000;
     // ARP: force the kernel's neighbour resolution even when raw sockets are allowed.

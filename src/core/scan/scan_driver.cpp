@@ -50,6 +50,7 @@ bool ScanDriver::start(const ScanPlan& plan) {
     control_ = std::make_shared<ScanControl>();
     ProbeOptions options = options_;
     options.abort = &control_->abort;
+    options.stop = &control_->stopRequest;
     std::shared_ptr<ScanProbe> probe = factory_(plan.method, options);
     auto control = control_;
     worker_ = std::thread([this, plan, probe, control] {

@@ -25,6 +25,11 @@ QString ScanSummary(int probed, int responded) {
     return QStringLiteral("扫描结束！\r\n共扫描%1个IP，有响应IP数%2个").arg(probed).arg(responded);
 }
 
+QString ScanSummaryWithDuration(int probed, int responded, qint64 elapsedMs) {
+    return ScanSummary(probed, responded) +
+           QStringLiteral("，用时%1秒").arg(double(elapsedMs) / 1000.0, 0, 'f', 2);
+}
+
 QString MacFromDigits(const QString& digits) {
     QString out;
     for (qsizetype i = 0; i < digits.size(); i += 2) {

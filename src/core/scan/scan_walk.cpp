@@ -2,6 +2,8 @@
 
 #include "core/scan/scan_text.h"
 
+#include <QElapsedTimer>
+
 namespace zelvarin {
 
 namespace {
@@ -23,6 +25,8 @@ QStringList WalkAddresses(const ScanPlan& plan) {
 ScanOutcome RunScanWalk(const ScanPlan& plan, ScanProbe& probe, ScanSink& sink,
                         const ScanControl& control) {
     ScanOutcome outcome;
+    QElapsedTimer clock;
+    clock.start();
     const QStringList walk = WalkAddresses(plan);
     if (!probe.begin(walk)) {
         if (plan.method == ScanMethod::Udp137) return outcome;
@@ -64,7 +68,9 @@ ScanOutcome RunScanWalk(const ScanPlan& plan, ScanProbe& probe, ScanSink& sink,
 
     outcome.probed = step > 0 ? a - plan.first : plan.first - a;
     outcome.responded = respondCount;
-    outcome.summary = ScanSummary(outcome.probed, outcome.responded);
+    outcome.summary = plan.sayDuration ? ScanSummaryWithDuration(outcome.probed, outcome.responded,
+                                                                 clock.elapsed())
+                                       : ScanSummary(outcome.probed, outcome.responded);
     return outcome;
 }
 

@@ -15,6 +15,7 @@ struct ScanPlan {
     int last = 255;
     ScanMethod method = ScanMethod::Udp137;
     bool showSilent = false;  // "显示无响应IP"
+    bool sayDuration = false;  // the summary tells how long the scan took
 };
 
 // Receives what the walk shows, in the order the window shows it.

@@ -74,6 +74,8 @@ inline constexpr char kExportScanAction[] = "SMmenu7";       // 导出为EXCEL..
 inline constexpr char kScanMenuLine2[] = "smline1";          // -
 inline constexpr char kFileScanRowAction[] = "SMmenu4";      // 此记录转入备案表
 inline constexpr char kFileAllScanRowsAction[] = "SMmenu5";  // 全部转入备案表
+inline constexpr char kScanMenuLine3[] = "smline2";          // -
+inline constexpr char kPatientScanAction[] = "SMmenu8";      // 耐心扫描(等待慢速主机)
 
 // Menu 备案.
 inline constexpr char kFilingMenu[] = "BAmenu";             // 备案

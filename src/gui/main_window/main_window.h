@@ -210,6 +210,7 @@ class MainWindow : public QMainWindow {
     QAction* exportScanAction_ = nullptr;
     QAction* fileScanRowAction_ = nullptr;
     QAction* fileAllScanRowsAction_ = nullptr;
+    QAction* patientScanAction_ = nullptr;
     QAction* addRecordAction_ = nullptr;
     QAction* editRecordAction_ = nullptr;
     QAction* deleteRecordAction_ = nullptr;

@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTreeWidget>
 
 namespace zelvarin {
@@ -68,6 +69,8 @@ void MainWindow::connectCommands() {
     connect(clearScanAction_, &QAction::triggered, scanFiles_, &ScanFileCommands::clear);
     connect(exportScanAction_, &QAction::triggered, workbooks_,
             &WorkbookExportCommands::exportScanList);
+    connect(patientScanAction_, &QAction::toggled, this,
+            [](bool on) { QSettings().setValue(QStringLiteral("scan/patientUdp137"), on); });
 
     // Filing list.
     FilingListPanel* filing = filingPanel_;

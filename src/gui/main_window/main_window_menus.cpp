@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QSettings>
 #include <QTreeWidget>
 
 namespace zelvarin {
@@ -44,6 +45,12 @@ void MainWindow::buildMenus() {
     fileScanRowAction_ = Entry(scanMenu_, kFileScanRowAction, QStringLiteral("此记录转入备案表"));
     fileAllScanRowsAction_ =
         Entry(scanMenu_, kFileAllScanRowsAction, QStringLiteral("全部转入备案表"));
+    Separator(scanMenu_, kScanMenuLine3);
+    patientScanAction_ =
+        Entry(scanMenu_, kPatientScanAction, QStringLiteral("耐心扫描(等待慢速主机)"));
+    patientScanAction_->setCheckable(true);
+    patientScanAction_->setChecked(
+        QSettings().value(QStringLiteral("scan/patientUdp137"), false).toBool());
 
     filingMenu_ = MakeMenu(this, kFilingMenu, QStringLiteral("备案"));
     addRecordAction_ = Entry(filingMenu_, kAddRecordAction, QStringLiteral("添加"));

@@ -60,6 +60,12 @@ void MainWindow::runScan() {
                   : netBiosRadio_->isChecked() ? ScanMethod::NetBios
                                                : ScanMethod::Udp137;
     plan.showSilent = showSilentCheck_->isChecked();
+    // Slow hosts: the patient UDP 137 scan, which says how long it took.
+    const bool patient = plan.method == ScanMethod::Udp137 && patientScanAction_->isChecked();
+    plan.sayDuration = patient;
+    ProbeOptions options;
+    options.patientUdp137 = patient;
+    driver_->setProbeOptions(options);
     if (plan.method == ScanMethod::Arp) tellOnceWhenArpFallsBack();
 
     currentAddressLabel_->show();

@@ -303,7 +303,8 @@ TEST(MainWindow, MenusInOrder) {
     EXPECT_EQ(Entries(Find<QMenu>(*form, "SMmenu")),
               (QStringList{"SMmenu3 保存...", "SMmenu1 载入...", "smline -",
                            "SMmenu2 在扫描列表中查找", "SMmenu6 清空列表", "SMmenu7 导出为EXCEL...",
-                           "smline1 -", "SMmenu4 此记录转入备案表", "SMmenu5 全部转入备案表"}));
+                           "smline1 -", "SMmenu4 此记录转入备案表", "SMmenu5 全部转入备案表",
+                           "smline2 -", "SMmenu8 耐心扫描(等待慢速主机)"}));
     EXPECT_EQ(
         Entries(Find<QMenu>(*form, "BAmenu")),
         (QStringList{"BAmenu1 添加", "BAmenu2 修改", "BAmenu3 删除此记录", "BAmenu14 -",

@@ -1,0 +1,70 @@
+#include "cli/cli_check.h"
+
+#include "cli/cli_compare.h"
+#include "cli/cli_scan.h"
+
+namespace zelvarin {
+
+int RunCliCheck(const QStringList& args, std::FILE* out, std::FILE* err) {
+    CommandLine cl(QStringLiteral("check PREFIX FIRST LAST --db FILE [--method udp137|arp|netbios] "
+                                  "[--patient]\n       [--no-ip-check] [--no-mac-check] "
+                                  "[--report FILE [--format txt|html]] [--json]"),
+                   QStringLiteral("Scans the range, compares it with the filing table of the "
+                                  "database (opened read-only)\nand prints one finding per line; "
+                                  "the scan's summary goes to stderr. Exit 0: no findings;\n1: "
+                                  "findings; 2: error."));
+    AddScanOptions(cl);
+    cl.addOption(
+        {QStringLiteral("db"), QStringLiteral("The filing database."), QStringLiteral("FILE")});
+    AddCheckOptions(cl);
+    cl.addOption({QStringLiteral("report"),
+                  QStringLiteral("Also write the findings report (replaced when it exists)."),
+                  QStringLiteral("FILE")});
+    cl.addOption({QStringLiteral("format"), QStringLiteral("The report's: html (default) or txt."),
+                  QStringLiteral("FORMAT")});
+    cl.addOption({QStringLiteral("json"), QStringLiteral("One JSON object per finding instead.")});
+    if (auto code = cl.parse(args, 3, out, err)) return *code;
+
+    const QString db = cl.value(QStringLiteral("db"));
+    if (db.isEmpty()) return cl.usageError(err, QStringLiteral("--db is required"));
+    const QString format = cl.isSet(QStringLiteral("format")) ? cl.value(QStringLiteral("format"))
+                                                              : QStringLiteral("html");
+    if (format != QLatin1String("txt") && format != QLatin1String("html"))
+        return cl.usageError(err, QStringLiteral("--format must be txt or html"));
+    if (cl.isSet(QStringLiteral("format")) && !cl.isSet(QStringLiteral("report")))
+        return cl.usageError(err, QStringLiteral("--format belongs to --report"));
+    const std::optional<ScanPlan> plan = ScanPlanFrom(cl, err);
+    if (!plan) return 2;
+
+    // The register first: a check against a database that is not there scans nothing.
+    QString error;
+    const auto filing = LoadFilingRows(db, error);
+    if (!filing) {
+        PrintLine(err, error);
+        return 2;
+    }
+    QVector<AddressPair> rows;
+    const ScanOutcome outcome =
+        RunCommandLineScan(*plan, cl.isSet(QStringLiteral("patient")), [&rows](const ScanRow& row) {
+            rows.append({row.ip, row.mac});
+        });
+    if (!outcome.started) {
+        PrintLine(err, QStringLiteral("Winsock初始化出错"));
+        return 2;
+    }
+    PrintLine(err, outcome.summary);
+    const FullComparison result = CompareAll(rows, FilingLookup(*filing), ChecksFrom(cl));
+    PrintFindings(result, cl.isSet(QStringLiteral("json")), out);
+    if (cl.isSet(QStringLiteral("report"))) {
+        const QString path = cl.value(QStringLiteral("report"));
+        error = WriteFindingsReport(result.findings, format == QLatin1String("html"), path,
+                                    QDateTime::currentDateTime());
+        if (!error.isEmpty()) {
+            PrintLine(err, path + QStringLiteral(": ") + error);
+            return 2;
+        }
+    }
+    return result.findings.isEmpty() ? 0 : 1;
+}
+
+}  // namespace zelvarin

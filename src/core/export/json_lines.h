@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/monitor/comparison.h"
+#include "core/scan/scan_types.h"
+
+#include <QByteArray>
+#include <QDateTime>
+
+namespace zelvarin {
+
+// One JSON object per line for scripts (zelvarin-cli --json), in UTF-8 without a line end.
+
+// {"number","ip","mac","name","workgroup","answered"}: number as the row shows it (empty
+// for a silent row), answered false for a silent row.
+QByteArray ScanRowJson(const ScanRow& row);
+
+// {"time","kind","ip","mac","filed","text"}: time in ISO 8601 with its offset, kind one of
+// ip-filed-for-other, ip-not-assigned, mac-filed-with-other, mac-not-filed.
+QByteArray FindingJson(const Finding& finding, const QDateTime& at);
+QString FindingKindName(FindingKind kind);
+
+}  // namespace zelvarin

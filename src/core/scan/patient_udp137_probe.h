@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/scan/probe.h"
+
+#include <QHash>
+#include <QVector>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace zelvarin {
+
+// The timing of the patient UDP 137 scan.
+struct PatientTiming {
+    // Between two requests: the whole /24 goes out in about 25 ms, far below what a
+    // switch or a host notices, and no send waits for the neighbour resolution.
+    std::chrono::microseconds pace{100};
+    // Still-silent addresses are asked once more this long after the first round.
+    std::chrono::milliseconds repeatAfter{120};
+    // How long answers are taken after the last first-round request: a host that delays
+    // its ARP reply and its node status reply by 200 ms each still makes it on first contact.
+    std::chrono::milliseconds window{430};
+};
+
+// "UDP 137(快)" for slow hosts: every request of the walk goes out ahead from a few
+// sockets, answers are matched to the address they come from as they arrive (the same
+// bounds-checked decoder and MAC rules), the silent ones are asked once more where that
+// fits, and each address is decided in walk order once its answer is in or the answer
+// window has closed. The rows are those of the UDP 137 method with every host answering
+// in time. A reply from an address not asked, or a malformed one, is ignored.
+class PatientUdp137Probe : public ScanProbe {
+  public:
+    explicit PatientUdp137Probe(const ProbeOptions& options, PatientTiming timing = {});
+    ~PatientUdp137Probe() override;
+
+    ScanMethod method() const override { return ScanMethod::Udp137; }
+    bool begin(const QStringList& walk) override;
+    ProbeAnswer probe(const QString& address) override;
+    void end() override;
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    struct Target {
+        QString address;
+        quint32 ip = 0;  // network order; 0 when the text does not convert
+        bool answered = false;
+        ProbeAnswer answer;
+        int sends = 0;
+    };
+
+    void run();
+    bool sendTo(std::size_t index);
+    void receiveAll();
+    bool aborted() const;
+    bool stopped() const;
+
+    ProbeOptions options_;
+    PatientTiming timing_;
+    std::vector<int> sockets_;
+    QVector<Target> targets_;
+    QHash<quint32, int> byIp_;    // first target of each address
+    Clock::time_point deadline_;  // set before the worker starts, read only by it
+    std::size_t next_ = 0;        // the walk position probe() is at
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool finished_ = false;
+    std::atomic<bool> quit_{false};
+    std::thread worker_;
+};
+
+}  // namespace zelvarin
