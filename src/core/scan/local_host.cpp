@@ -4,7 +4,10 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <unistd.h>
+#include <sys/utsname.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace zelvarin {
 
@@ -27,12 +30,19 @@ QString FirstIpv4() {
 }
 
 QString HostName() {
-    char name[51] = {};
-    if (gethostname(name, 50) != 0) return {};
-    return QString::fromLocal8Bit(name).trimmed();
+    // uname never truncates (gethostname into a short buffer fails on a long name instead).
+    utsname names{};
+    if (uname(&names) != 0) return {};
+    return HostNameText(names.nodename, sizeof names.nodename);
 }
 
 }  // namespace
+
+QString HostNameText(const char* bytes, std::size_t length) {
+    constexpr std::size_t kMaxBytes = 50;
+    const std::size_t n = strnlen(bytes, std::min(length, kMaxBytes));
+    return QString::fromLocal8Bit(bytes, qsizetype(n)).trimmed();
+}
 
 QString GetMyIp(bool flag) {
     return flag ? FirstIpv4() : HostName();
