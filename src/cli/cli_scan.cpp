@@ -43,7 +43,6 @@ int RunCliScan(const QStringList& args, std::FILE* out, std::FILE* err) {
     if (auto code = cl.parse(args, 3, out, err)) return *code;
 
     ScanPlan plan;
-    plan.showSilent = cl.isSet(QStringLiteral("show-silent"));
     if (cl.isSet(QStringLiteral("method"))) {
         const QString m = cl.value(QStringLiteral("method"));
         if (m == QLatin1String("udp137"))
@@ -76,6 +75,7 @@ int RunCliScan(const QStringList& args, std::FILE* out, std::FILE* err) {
     plan.last = range.last;
 
     ScanControl control;
+    control.showSilent = cl.isSet(QStringLiteral("show-silent"));
     const auto probe = MakeProbe(plan.method, ProbeOptions{&control.abort});
     PrintingSink sink(out);
     const ScanOutcome outcome = RunScanWalk(plan, *probe, sink, control);

@@ -37,6 +37,7 @@ void MainWindow::connectCommands() {
     // Scan.
     connect(scanButton_, &QPushButton::clicked, this, &MainWindow::runScan);
     connect(stopButton_, &QPushButton::clicked, driver_, &ScanDriver::toggleStop);
+    connect(showSilentCheck_, &QCheckBox::toggled, driver_, &ScanDriver::setShowSilent);
 
     // Filing list.
     FilingListPanel* filing = filingPanel_;

@@ -59,7 +59,6 @@ void MainWindow::runScan() {
     plan.method = arpRadio_->isChecked()       ? ScanMethod::Arp
                   : netBiosRadio_->isChecked() ? ScanMethod::NetBios
                                                : ScanMethod::Udp137;
-    plan.showSilent = showSilentCheck_->isChecked();
     if (plan.method == ScanMethod::Arp) tellOnceWhenArpFallsBack();
 
     currentAddressLabel_->show();
@@ -70,6 +69,7 @@ void MainWindow::runScan() {
     respondCount_ = 0;
     scanList_->clear();
 
+    driver_->setShowSilent(showSilentCheck_->isChecked());
     driver_->start(plan);
 }
 

@@ -31,7 +31,8 @@ class LabScan : public labhosts::LabSuite {
         auto probe = MakeProbe(method, options);
         RowSink sink;
         ScanControl control;
-        RunScanWalk({"10.77.0.", first, last, method, silent}, *probe, sink, control);
+        control.showSilent = silent;
+        RunScanWalk({"10.77.0.", first, last, method}, *probe, sink, control);
         return sink.rows;
     }
 };
@@ -77,12 +78,13 @@ TEST_F(LabScan, ArpWalkingDownAndStoppingGivesWhatOneAtATimeGives) {
         auto probe = MakeProbe(ScanMethod::Arp, options);
         RowSink sink;
         ScanControl control;
+        control.showSilent = true;
         // Stop pressed while 10.77.0.14 is handled: it is finished, nothing after it.
         sink.onAddress = [&](const QString& a) {
             if (a == "10.77.0.14") control.stopRequest = true;
         };
         const ScanOutcome out =
-            RunScanWalk({"10.77.0.", 17, 9, ScanMethod::Arp, true}, *probe, sink, control);
+            RunScanWalk({"10.77.0.", 17, 9, ScanMethod::Arp}, *probe, sink, control);
         std::vector<ScanRow> expected;
         int number = 0;
         for (int octet : {17, 16, 15, 14}) {

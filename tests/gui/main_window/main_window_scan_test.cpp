@@ -225,6 +225,22 @@ TEST_F(MainWindowScan, TwoStopClicksCancel) {
     EXPECT_EQ(ui.summaryLabel->text(), "扫描结束！\r\n共扫描4个IP，有响应IP数0个");
 }
 
+// 显示无响应IP ticked while an address is being probed counts from that address on.
+TEST_F(MainWindowScan, ShowSilentTickedDuringTheScanCountsFromThere) {
+    script.holdAt = "10.0.0.3";
+    script.answers = {{"10.0.0.4", Host("00-00-00-00-00-04", "H4", "WG")}};
+    range("1", "5");
+    QTest::mouseClick(ui.scanButton, Qt::LeftButton);
+    ASSERT_TRUE(labelShows("10.0.0.3"));
+    QTest::mouseClick(ui.showSilentCheck, Qt::LeftButton);
+    ASSERT_TRUE(ui.showSilentCheck->isChecked());
+    script.release = true;
+    ASSERT_TRUE(waitEnded(1));
+    EXPECT_EQ(rows(),
+              (QStringList{"|10.0.0.3|IP无响应|| [2]", "1|10.0.0.4|00-00-00-00-00-04|H4|WG [1]",
+                           "|10.0.0.5|IP无响应|| [2]"}));
+}
+
 TEST_F(MainWindowScan, BadRangeShowsItsMessageAndLeavesTheListAlone) {
     script.answers = {{"10.0.0.1", Host("00-00-00-00-00-01", "A", "W")}};
     range("1", "1");
