@@ -197,17 +197,21 @@ void RecordEditorDialog::save() {
     write();
 }
 
-// In add mode both addresses are looked up; in edit mode only a changed one, so the record
-// never counts as its own duplicate. True when the save may go on.
+// In add mode both addresses are looked up; in edit mode only a value that changed, compared
+// without regard to case as the lookups are, and the record being edited never counts as its
+// own duplicate. True when the save may go on.
 bool RecordEditorDialog::refuseDuplicates(const QString& ip, const QString& mac) {
+    const auto changed = [](const QString& now, const QString& original) {
+        return now.compare(TrimBlanks(original), Qt::CaseInsensitive) != 0;
+    };
     const struct {
         bool run;
         SqlQuery query;
         QString message;
     } checks[] = {
-        {addMode_ || ip != originalIp_, RecordsByIp(ip),
+        {addMode_ || changed(ip, originalIp_), RecordsByIp(ip),
          QStringLiteral("备案表中已存在[") + ip + QStringLiteral("]此IP")},
-        {addMode_ || mac != originalMac_, RecordsByMac(mac),
+        {addMode_ || changed(mac, originalMac_), RecordsByMac(mac),
          QStringLiteral("备案表中已存在[") + mac + QStringLiteral("]此MAC")},
     };
     bool opened = false;
@@ -218,7 +222,7 @@ bool RecordEditorDialog::refuseDuplicates(const QString& ip, const QString& mac)
             opened = true;
         }
         const DbResult r = OpenShared(check.query);
-        if (!r || SharedRecordset().RecordCount() > 0) {
+        if (!r || hasOtherRecord(SharedRecordset())) {
             SharedRecordset().Close();
             CloseDB();
             if (ReportIfFailed(this, r))
@@ -230,6 +234,12 @@ bool RecordEditorDialog::refuseDuplicates(const QString& ip, const QString& mac)
     }
     if (opened) CloseDB();
     return true;
+}
+
+bool RecordEditorDialog::hasOtherRecord(Recordset& found) const {
+    for (found.MoveFirst(); !found.Eof(); found.MoveNext())
+        if (addMode_ || found.Value(QStringLiteral("ID")) != recordId_) return true;
+    return false;
 }
 
 bool RecordEditorDialog::write() {

@@ -10,6 +10,8 @@ class QPushButton;
 
 namespace zelvarin {
 
+class Recordset;
+
 // The record editor: adds a filing record (opened with an empty record id) or modifies the
 // record with that id. Box i holds stored column i + 1.
 class RecordEditorDialog : public QDialog {
@@ -44,6 +46,7 @@ class RecordEditorDialog : public QDialog {
     void load();
     void clearBoxes();
     bool refuseDuplicates(const QString& ip, const QString& mac);
+    bool hasOtherRecord(Recordset& found) const;
     bool write();
     void checkIpBox();
     void checkMacBox();

@@ -236,6 +236,28 @@ TEST_F(RecordEditorTest, EditChecksOnlyChangedValues) {
     EXPECT_EQ(form->recordId(), a);
 }
 
+// Imports and loaded scan files file MACs in lower case; such a record must still save.
+TEST_F(RecordEditorTest, ARecordWithALowerCaseMacIsNotItsOwnDuplicate) {
+    const QString id = addRecord(QStringLiteral("10.0.0.1"), QStringLiteral("00-0a-e4-20-53-57"));
+    open(id);
+    clickSave();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].text, QStringLiteral("保存成功！"));
+    EXPECT_EQ(stored(id).value(2), QStringLiteral("00-0A-E4-20-53-57"));
+
+    // Its IP changed and its MAC as it was: only the IP is a new value.
+    addRecord(QStringLiteral("10.0.0.7"), QStringLiteral("00-00-00-00-00-07"));
+    const QString other =
+        addRecord(QStringLiteral("10.0.0.2"), QStringLiteral("aa-bb-cc-dd-ee-ff"));
+    open(other);
+    form->setBoxText(0, QStringLiteral("10.0.0.3"));
+    clickSave();
+    EXPECT_EQ(prompter.shown.last().text, QStringLiteral("保存成功！"));
+    EXPECT_EQ(stored(other).mid(1, 2),
+              (QStringList{QStringLiteral("10.0.0.3"), QStringLiteral("AA-BB-CC-DD-EE-FF")}));
+    EXPECT_EQ(recordCount(), 3);
+}
+
 TEST_F(RecordEditorTest, LockedPortBoxKeepsTheStoredValue) {
     const QString id = addRecord({{QStringLiteral("IP地址"), QStringLiteral("10.0.0.1")},
                                   {QStringLiteral("MAC地址"), QStringLiteral("00-00-00-00-00-01")},
