@@ -6,6 +6,7 @@
 #include "gui/filing/filing_list_panel.h"
 #include "gui/monitor/auto_monitor.h"
 #include "gui/monitor/comparison_commands.h"
+#include "gui/widgets/list_double_click.h"
 #include "gui/widgets/sentence_check_box.h"
 
 #include <QAction>
@@ -48,7 +49,8 @@ void MainWindow::connectCommands() {
     connect(checkNoneAction_, &QAction::triggered, filing, &FilingListPanel::checkNone);
     connect(invertChecksAction_, &QAction::triggered, filing, &FilingListPanel::invertChecks);
     connect(deleteCheckedAction_, &QAction::triggered, filing, &FilingListPanel::deleteChecked);
-    connect(filingList_, &QTreeWidget::itemDoubleClicked, filing, &FilingListPanel::editSelected);
+    connect(new ListDoubleClicks(filingList_), &ListDoubleClicks::doubleClicked, filing,
+            &FilingListPanel::editSelected);
 
     // Comparison and monitoring: a timed run compares once its scan has ended.
     connect(compareAllButton_, &QPushButton::clicked, comparison_, &ComparisonCommands::compareAll);

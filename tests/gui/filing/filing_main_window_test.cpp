@@ -133,5 +133,34 @@ TEST_F(FilingMainWindowTest, DoubleClickEditsTheRowAndTheMenuEntryToo) {
     EXPECT_EQ(loadedIp, QStringLiteral("10.0.0.2"));
 }
 
+// The list's double-click, not only an item's: below the last row it edits the selected row;
+// on a row it opens the editor once.
+TEST_F(FilingMainWindowTest, DoubleClickBelowTheRowsEditsTheSelectedRow) {
+    QStringList opened;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* editor = qobject_cast<RecordEditorDialog*>(QApplication::activeModalWidget());
+        if (!editor) return;
+        opened << editor->boxText(0);
+        editor->findChild<QPushButton*>(names::kRecordExitButton)->click();
+    });
+    closer.start(5);
+    list()->setCurrentItem(list()->topLevelItem(1));
+    const QRect last = list()->visualItemRect(list()->topLevelItem(1));
+    const QPoint below(60, last.bottom() + 3 * last.height());
+    ASSERT_LT(below.y(), list()->viewport()->height());
+    ASSERT_EQ(list()->itemAt(below), nullptr);
+    QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, below);
+    QTest::qWait(50);
+    EXPECT_EQ(opened, QStringList{"10.0.0.2"});
+
+    opened.clear();
+    const QPoint onFirst(60, list()->visualItemRect(list()->topLevelItem(0)).center().y());
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, onFirst);
+    QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, onFirst);
+    QTest::qWait(50);
+    EXPECT_EQ(opened, QStringList{"10.0.0.1"});
+}
+
 }  // namespace
 }  // namespace zelvarin
