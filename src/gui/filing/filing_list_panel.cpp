@@ -136,6 +136,7 @@ void FilingListPanel::deleteChecked() {
 
 void FilingListPanel::openEditor(const QString& recordId) {
     RecordEditorDialog editor(recordId, window_);
+    if (editor.loadFailed()) return;
     connect(&editor, &RecordEditorDialog::recordSaved, this, &FilingListPanel::reload);
     editor.exec();
 }

@@ -148,15 +148,17 @@ void RecordEditorDialog::load() {
     if (!recordId_.isEmpty()) {
         addMode_ = false;
         setWindowTitle(QStringLiteral("修改备案信息"));
-        QWidget* owner = parentWidget();
-        if (ReportIfFailed(owner, OpenDB())) {
-            if (ReportIfFailed(owner, OpenShared(RecordById(recordId_))) &&
-                !SharedRecordset().Eof()) {
-                for (int i = 0; i < kBoxCount; ++i) setBoxText(i, SharedRecordset().Value(i + 1));
-                SharedRecordset().Close();
-            }
-            CloseDB();
-        }
+        DbResult r = OpenDB();
+        if (r) r = OpenShared(RecordById(recordId_));
+        // The record went away since the list was filled (another program changed the table).
+        if (r && SharedRecordset().Eof())
+            r = DbResult::Error(kDbErrNoCurrentRecord, QStringLiteral("备案表中已没有ID为") +
+                                                           recordId_ + QStringLiteral("的记录"));
+        if (r)
+            for (int i = 0; i < kBoxCount; ++i) setBoxText(i, SharedRecordset().Value(i + 1));
+        SharedRecordset().Close();
+        CloseDB();
+        loadFailed_ = !ReportIfFailed(parentWidget(), r);
     } else {
         setWindowTitle(QStringLiteral("添加备案信息"));
         addMode_ = true;
@@ -176,6 +178,8 @@ void RecordEditorDialog::refuse(int box, const QString& text, const QString& tit
 }
 
 void RecordEditorDialog::save() {
+    // Empty boxes in place of a record that never loaded would blank it.
+    if (loadFailed_ && !addMode_) return;
     for (int box : {kIpBox, kMacBox}) {
         if (TrimBlanks(boxText(box)).isEmpty()) {
             refuse(box, QStringLiteral("IP地址和MAC地址不能为空！"), QStringLiteral("错误提示"));

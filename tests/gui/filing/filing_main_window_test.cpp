@@ -162,5 +162,28 @@ TEST_F(FilingMainWindowTest, DoubleClickBelowTheRowsEditsTheSelectedRow) {
     EXPECT_EQ(opened, QStringList{"10.0.0.1"});
 }
 
+// A record the editor cannot load: the error box, and no editor.
+TEST_F(FilingMainWindowTest, EditorThatCannotLoadItsRecordDoesNotOpen) {
+    int editors = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* editor = qobject_cast<RecordEditorDialog*>(QApplication::activeModalWidget());
+        if (!editor) return;
+        ++editors;
+        editor->findChild<QPushButton*>(names::kRecordExitButton)->click();
+    });
+    closer.start(5);
+    {
+        QFile f(dbPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("garbage");
+    }
+    ui->editRecordAction->trigger();
+    QTest::qWait(30);
+    EXPECT_EQ(editors, 0);
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("运行错误"));
+}
+
 }  // namespace
 }  // namespace zelvarin

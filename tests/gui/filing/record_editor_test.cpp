@@ -329,6 +329,35 @@ TEST_F(RecordEditorTest, DatabaseFailureOnSaveIsReportedAndNothingIsLost) {
     EXPECT_EQ(form->boxText(0), QStringLiteral("10.0.0.1"));
 }
 
+// A record that could not be loaded is never written: its boxes are empty, and saving them
+// would blank the record.
+TEST_F(RecordEditorTest, AfterAFailedLoadNothingIsSaved) {
+    Fields all;
+    for (int i = 1; i < 17; ++i) all << qMakePair(FilingColumns()[i], QStringLiteral("v%1").arg(i));
+    all[0].second = QStringLiteral("10.0.0.1");
+    all[1].second = QStringLiteral("00-00-00-00-00-01");
+    const QString id = addRecord(all);
+    const QStringList before = stored(id);
+    const QByteArray good = testing::ReadBytes(dbPath());
+    const auto writeFile = [this](const QByteArray& bytes) {
+        QFile f(dbPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    writeFile("garbage");
+    open(id);
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("运行错误"));
+    EXPECT_TRUE(form->loadFailed());
+
+    writeFile(good);
+    fill(QStringLiteral("10.0.0.1"), QStringLiteral("00-00-00-00-00-01"));
+    clickSave();
+    EXPECT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(saved->count(), 0);
+    EXPECT_EQ(stored(id), before);
+}
+
 TEST_F(RecordEditorTest, EditingARecordRemovedMeanwhileIsReportedNotSaved) {
     const QString id = addRecord(QStringLiteral("10.0.0.1"), QStringLiteral("00-00-00-00-00-01"));
     open(id);
