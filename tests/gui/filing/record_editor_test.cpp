@@ -258,6 +258,24 @@ TEST_F(RecordEditorTest, ARecordWithALowerCaseMacIsNotItsOwnDuplicate) {
     EXPECT_EQ(recordCount(), 3);
 }
 
+// In a table whose IDs are not SQLite's row numbers, a second 保存 updates the record just
+// added, never the record whose ID equals its row number.
+TEST_F(RecordEditorTest, SecondSaveInATableWithForeignIdsUpdatesTheNewRecord) {
+    makeForeignTable(QStringLiteral("INT PRIMARY KEY"),
+                     {{3, "10.0.0.3", "00-00-00-00-00-03"}, {9, "10.0.0.9", "00-00-00-00-00-09"}});
+    const QStringList third = stored(QStringLiteral("3"));
+    open();
+    fill(QStringLiteral("10.0.0.10"), QStringLiteral("00-00-00-00-00-10"));
+    clickSave();
+    EXPECT_EQ(form->recordId(), QStringLiteral("10"));
+    form->setBoxText(2, QStringLiteral("R10"));
+    clickSave();
+    EXPECT_EQ(prompter.shown.last().text, QStringLiteral("保存成功！"));
+    EXPECT_EQ(stored(QStringLiteral("3")), third);
+    EXPECT_EQ(stored(QStringLiteral("10")).value(3), QStringLiteral("R10"));
+    EXPECT_EQ(recordCount(), 3);
+}
+
 TEST_F(RecordEditorTest, LockedPortBoxKeepsTheStoredValue) {
     const QString id = addRecord({{QStringLiteral("IP地址"), QStringLiteral("10.0.0.1")},
                                   {QStringLiteral("MAC地址"), QStringLiteral("00-00-00-00-00-01")},
