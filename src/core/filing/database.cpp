@@ -11,10 +11,18 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace zelvarin {
 
 namespace {
+
+// access(2), not the permission bits: it also knows read-only mounts, ACLs and root.
+bool Accessible(const QString& path, int mode) {
+    return ::access(QFile::encodeName(path).constData(), mode) == 0;
+}
 
 const QString kSharedConnectionName = QStringLiteral("zelvarin-filing-shared");
 
@@ -63,19 +71,38 @@ DbResult CreateDatabaseFile(const QString& path) {
     return result;
 }
 
+DbResult Unusable(int number, const QString& path, const QString& why) {
+    return DbResult::Error(number, QStringLiteral("数据库文件“") + path +
+                                       QStringLiteral("”不可用：") + why +
+                                       QStringLiteral("。文件未作任何改动。"));
+}
+
+QString ReadOnlyReason(const DatabaseFileFacts& facts) {
+    if (!facts.writable && !facts.folderWritable)
+        return QStringLiteral("文件只读，所在文件夹也不可写");
+    return facts.writable ? QStringLiteral("所在文件夹不可写") : QStringLiteral("文件只读");
+}
+
 }  // namespace
 
 QString DatabaseFileName() {
     return QStringLiteral("ipmac.mdb");
 }
 
+QString ChooseDatabaseFolder(const QString& programFolder, bool programFolderWritable,
+                             bool programFolderHoldsFile, const QString& userFolder) {
+    return programFolderWritable || programFolderHoldsFile ? programFolder : userFolder;
+}
+
 QString DatabaseFolder() {
     if (!FolderOverride().isEmpty()) return FolderOverride();
     const QString exeFolder = QCoreApplication::applicationDirPath();
-    if (QFileInfo(exeFolder).isWritable()) return exeFolder;
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(data);
-    return data;
+    const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString folder = ChooseDatabaseFolder(
+        exeFolder, Accessible(exeFolder, W_OK),
+        QFileInfo::exists(JoinDatabasePath(exeFolder, DatabaseFileName())), userFolder);
+    if (folder == userFolder) QDir().mkpath(userFolder);
+    return folder;
 }
 
 QString JoinDatabasePath(const QString& folder, const QString& name) {
@@ -91,9 +118,74 @@ void SetDatabaseFolder(const QString& folder) {
     FolderOverride() = folder;
 }
 
-DbResult OpenDB() {
-    CloseDB();
+DatabaseFileFacts ReadDatabaseFileFacts(const QString& path) {
+    DatabaseFileFacts facts;
+    facts.exists = QFileInfo::exists(path);
+    facts.folderWritable = Accessible(QFileInfo(path).absolutePath(), W_OK);
+    if (!facts.exists) return facts;
+    const QByteArray native = QFile::encodeName(path);
+    facts.readable = ::access(native.constData(), R_OK) == 0;
+    if (!facts.readable) facts.readError = qt_error_string(errno);
+    facts.writable = Accessible(path, W_OK);
+    return facts;
+}
+
+DatabaseState DecideDatabaseState(const QString& path, const DatabaseFileFacts& facts) {
+    DatabaseState state;
+    state.path = path;
+    if (!facts.exists) {
+        if (!facts.folderWritable) {
+            state.mode = DatabaseMode::Unusable;
+            state.reason = QStringLiteral("不存在，所在文件夹不可写，无法新建");
+            state.problem = DbResult::Error(
+                kDbErrNoDatabaseFile, QStringLiteral("数据库文件“") + path + QStringLiteral("”") +
+                                          state.reason + QStringLiteral("。"));
+        }
+        return state;
+    }
+    if (!facts.readable) {
+        state.mode = DatabaseMode::Unusable;
+        state.reason = QStringLiteral("无法读取（") + facts.readError + QStringLiteral("）");
+        state.problem = Unusable(kDbErrUnreadable, path, state.reason);
+        return state;
+    }
+    if (!facts.writable || !facts.folderWritable) {
+        state.mode = DatabaseMode::ReadOnly;
+        state.reason = ReadOnlyReason(facts);
+        state.problem = DbResult::Error(
+            kDbErrReadOnly, QStringLiteral("数据库文件“") + path + QStringLiteral("”只能读取（") +
+                                state.reason + QStringLiteral("），备案表不能修改。"));
+    }
+    return state;
+}
+
+DatabaseState CurrentDatabaseState() {
     const QString path = DatabasePath();
+    return DecideDatabaseState(path, ReadDatabaseFileFacts(path));
+}
+
+QString ReadOnlyNotice(const DatabaseState& state) {
+    return QStringLiteral("数据库文件“") + state.path + QStringLiteral("”只能读取（") +
+           state.reason +
+           QStringLiteral(
+               "），已以只读方式打开：扫描、比较和监视照常进行，"
+               "备案表的添加、修改和删除将被拒绝。");
+}
+
+DbResult CheckDatabaseWritable() {
+    const DatabaseState state = CurrentDatabaseState();
+    if (state.mode != DatabaseMode::ReadWrite) return state.problem;
+    if (QFileInfo::exists(state.path)) return CheckFilingDatabase(state.path);
+    return {};
+}
+
+DbResult OpenDB(DbAccess access) {
+    CloseDB();
+    const DatabaseState state = CurrentDatabaseState();
+    if (state.mode == DatabaseMode::Unusable) return state.problem;
+    const bool readOnly = state.mode == DatabaseMode::ReadOnly;
+    if (readOnly && access == DbAccess::Write) return state.problem;
+    const QString& path = state.path;
     if (!QFileInfo::exists(path)) {
         if (DbResult r = CreateDatabaseFile(path); !r) return r;
     }
@@ -103,8 +195,10 @@ DbResult OpenDB() {
     {
         QSqlDatabase db =
             QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kSharedConnectionName);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
-        db.setDatabaseName(ExistingFileUri(path));
+        db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI")
+                                      : QStringLiteral("QSQLITE_OPEN_URI"));
+        db.setDatabaseName(
+            ExistingFileUri(path, readOnly ? QStringLiteral("ro") : QStringLiteral("rw")));
         if (!db.open()) result = FromSqlError(db.lastError());
     }
     if (!result) QSqlDatabase::removeDatabase(kSharedConnectionName);

@@ -180,6 +180,8 @@ void RecordEditorDialog::refuse(int box, const QString& text, const QString& tit
 void RecordEditorDialog::save() {
     // Empty boxes in place of a record that never loaded would blank it.
     if (loadFailed_ && !addMode_) return;
+    // A table that can only be read is refused before the boxes are judged.
+    if (!ReportIfFailed(this, CheckDatabaseWritable())) return;
     for (int box : {kIpBox, kMacBox}) {
         if (TrimBlanks(boxText(box)).isEmpty()) {
             refuse(box, QStringLiteral("IP地址和MAC地址不能为空！"), QStringLiteral("错误提示"));
@@ -248,7 +250,7 @@ bool RecordEditorDialog::hasOtherRecord(Recordset& found) const {
 
 bool RecordEditorDialog::write() {
     const SqlQuery query = addMode_ ? NoRecords() : RecordById(recordId_);
-    if (!ReportIfFailed(this, OpenDB())) return false;
+    if (!ReportIfFailed(this, OpenDB(DbAccess::Write))) return false;
     Recordset& rs = SharedRecordset();
     DbResult r = OpenShared(query);
     if (r && addMode_) rs.AddNew();

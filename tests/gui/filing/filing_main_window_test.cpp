@@ -8,12 +8,15 @@
 #include "common/fake_prompter.h"
 #include "common/main_window_ui.h"
 #include "common/qt_gtest.h"
+#include "common/read_only_folder.h"
 #include "filing_fixture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -183,6 +186,116 @@ TEST_F(FilingMainWindowTest, EditorThatCannotLoadItsRecordDoesNotOpen) {
     EXPECT_EQ(editors, 0);
     ASSERT_EQ(prompter.shown.size(), 1);
     EXPECT_EQ(prompter.shown[0].title, QStringLiteral("运行错误"));
+}
+
+// The program started on a database it can only read, or cannot use at all.
+class DatabaseModeMainWindowTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        form.reset();
+        SetDatabaseFolder(QString());
+    }
+    void start() {
+        MainWindowServices services;
+        services.localHost = [](bool address) {
+            return address ? QStringLiteral("10.1.2.3") : QStringLiteral("WS01");
+        };
+        form = std::make_unique<MainWindow>(services);
+        ui = std::make_unique<testing::MainWindowUi>(*form);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    // Opens the editor by 添加, types a record and presses 保存; the messages it gave.
+    QVector<FakePrompter::Shown> saveInEditor() {
+        const qsizetype before = prompter.shown.size();
+        QTimer::singleShot(0, [] {
+            auto* editor = qobject_cast<RecordEditorDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(editor, nullptr);
+            editor->setBoxText(0, QStringLiteral("10.0.0.9"));
+            editor->setBoxText(1, QStringLiteral("00-00-00-00-00-09"));
+            editor->findChild<QPushButton*>(names::kRecordSaveButton)->click();
+            editor->findChild<QPushButton*>(names::kRecordExitButton)->click();
+        });
+        ui->addRecordAction->trigger();
+        return prompter.shown.mid(before);
+    }
+
+    FakePrompter prompter;
+    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<testing::MainWindowUi> ui;
+};
+
+TEST_F(DatabaseModeMainWindowTest, ReadOnlyDatabaseIsListedOnceToldAndNeverChanged) {
+    testing::ReadOnlyFolder folder;
+    if (!folder.unavailable().empty()) GTEST_SKIP() << folder.unavailable();
+    SetDatabaseFolder(folder.path());
+    ASSERT_TRUE(OpenDB());
+    for (const char* ip : {"10.0.0.1", "10.0.0.2"}) {
+        ASSERT_TRUE(OpenShared(NoRecords()));
+        SharedRecordset().AddNew();
+        ASSERT_TRUE(SharedRecordset().SetValue(1, QString::fromUtf8(ip)));
+        ASSERT_TRUE(SharedRecordset().Update());
+    }
+    CloseDB();
+    ASSERT_TRUE(folder.makeReadOnly());
+    const QString path = folder.filePath(QStringLiteral("ipmac.mdb"));
+
+    start();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("提示"));
+    EXPECT_EQ(prompter.shown[0].text, ReadOnlyNotice(CurrentDatabaseState()));
+    EXPECT_TRUE(prompter.shown[0].text.contains(path));
+    EXPECT_EQ(ui->filingList->topLevelItemCount(), 2);
+    EXPECT_EQ(ui->filedCountLabel->text(), QStringLiteral("已备案2 个IP"));
+    EXPECT_TRUE(ui->scanButton->isEnabled());
+
+    const QString refusal = CheckDatabaseWritable().description();
+    ASSERT_TRUE(refusal.contains(path));
+    // Each change is refused with that message, before any question is asked.
+    ui->checkAllAction->trigger();
+    for (QAction* change : {ui->deleteRecordAction, ui->deleteCheckedAction}) {
+        prompter.shown.clear();
+        change->trigger();
+        ASSERT_EQ(prompter.shown.size(), 1) << change->objectName().toStdString();
+        EXPECT_EQ(prompter.shown[0].text, refusal);
+        EXPECT_EQ(prompter.shown[0].title, QStringLiteral("提示"));
+        EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Warning);
+    }
+    const auto shown = saveInEditor();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, refusal);
+
+    prompter.shown.clear();
+    form->filingPanel()->reload();
+    EXPECT_TRUE(prompter.shown.isEmpty());  // said once
+    EXPECT_EQ(ui->filingList->topLevelItemCount(), 2);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"ipmac.mdb"});
+}
+
+TEST_F(DatabaseModeMainWindowTest, UnusableDatabaseIsNamedAndScanningStaysAvailable) {
+    QTemporaryDir dir;
+    SetDatabaseFolder(dir.path());
+    const QString path = dir.filePath(QStringLiteral("ipmac.mdb"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a database");
+    }
+    start();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_TRUE(prompter.shown[0].text.contains(path));
+    EXPECT_TRUE(ui->scanButton->isEnabled());
+    const QString problem = prompter.shown[0].text;
+
+    // A filing command gives the same message and nothing is put in the file's place.
+    const auto shown = saveInEditor();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, problem);
+    prompter.shown.clear();
+    ui->deleteCheckedAction->trigger();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].text, problem);
+    EXPECT_EQ(testing::ReadBytes(path), QByteArray("not a database"));
 }
 
 }  // namespace
