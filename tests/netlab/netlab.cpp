@@ -163,6 +163,14 @@ std::string Lab::MacText(const Mac& mac, const char* separator) {
 }
 
 std::string Lab::addHost(const HostSpec& wanted) {
+    if (wanted.octet == kScannerOctet) {
+        // The scanner's own address: only a NetBIOS responder, in this namespace.
+        Host& host = hosts_.emplace_back();
+        if (wanted.names.empty() || wanted.arpDelayMs >= 0 || !wanted.nmbdName.empty() ||
+            wanted.echo != EchoAnswers::Kernel)
+            return "the scanner's own address takes only NetBIOS names";
+        return startResponder(host, wanted, wanted.mac.value_or(Mac{}));
+    }
     Host& host = hosts_.emplace_back();
     host.ns = NamespaceName(wanted.octet);
     const std::string veth = "lv" + std::to_string(wanted.octet);
@@ -194,7 +202,8 @@ std::string Lab::addHost(const HostSpec& wanted) {
 }
 
 std::string Lab::startResponder(Host& host, const HostSpec& wanted, const Mac& mac) {
-    std::vector<std::string> argv = {"ip", "netns", "exec", host.ns, ZELVARIN_NBSTAT_RESPONDER};
+    std::vector<std::string> argv = {ZELVARIN_NBSTAT_RESPONDER};
+    if (!host.ns.empty()) argv.insert(argv.begin(), {"ip", "netns", "exec", host.ns});
     for (const NetBiosName& n : wanted.names) {
         std::string hex = "hex:";
         char byte[3];
@@ -282,7 +291,7 @@ Lab::~Lab() {
     for (Host& host : hosts_) {
         for (pid_t pid : host.processes) ::kill(pid, SIGTERM);
         for (pid_t pid : host.processes) Reap(pid, 3000);
-        Run({"ip", "netns", "del", host.ns});
+        if (!host.ns.empty()) Run({"ip", "netns", "del", host.ns});
         if (!host.tempDir.empty()) Run({"rm", "-rf", host.tempDir});
     }
     // The next lab in this process must not inherit what the kernel learnt about this one.

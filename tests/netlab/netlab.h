@@ -58,6 +58,8 @@ class Lab {
     Lab& operator=(const Lab&) = delete;
 
     // Builds one host and waits until its responder (or nmbd) answers. Empty on success.
+    // Octet kScannerOctet is the scanner's own address: it may only take NetBIOS names,
+    // answered by a responder in the scanner's namespace (unit id all zeros unless given).
     std::string addHost(const HostSpec& wanted);
 
     static Mac DefaultMac(int octet) { return {0x02, 0x77, 0x00, 0x00, 0x00, std::uint8_t(octet)}; }

@@ -4,6 +4,8 @@
 #include "core/scan/scan_walk.h"
 #include "lab_hosts.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include "common/qt_gtest.h"
@@ -117,4 +119,40 @@ TEST_F(LabScan, AdapterStatusQueryReturnsTheBlockOrACode) {
 
     EXPECT_NE(QueryAdapterStatus("10.77.0.15", nullptr).returnCode, 0) << "nothing on 137";
     EXPECT_NE(QueryAdapterStatus("10.77.0.99", nullptr).returnCode, 0) << "no host";
+}
+
+// The scanning machine's own address, answered by a NetBIOS responder that sends an all-zero
+// unit id as Samba does: every method shows the MAC of the interface that holds the address.
+TEST_F(LabScan, TheScanningMachinesOwnAddressShowsItsInterfacesMac) {
+    netlab::HostSpec self;
+    self.octet = netlab::kScannerOctet;
+    self.names = {{"SELF", 0x00, false}, {"LABWG", 0x00, true}};
+    ASSERT_EQ(lab_->addHost(self), "");
+    // The bridge's hardware address, as ip(8) reports it ("link/ether 02:..").
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), {"-o", "link", "show", "labbr"});
+    ASSERT_TRUE(ip.waitForFinished(5000));
+    const QString link = QString::fromLatin1(ip.readAllStandardOutput());
+    const QString mac =
+        link.section(QStringLiteral("link/ether "), 1).left(17).toUpper().replace(u':', u'-');
+    ASSERT_EQ(mac.size(), 17) << link.toStdString();
+    const struct {
+        const char* what;
+        ScanMethod method;
+        ProbeOptions options;
+        bool names;
+    } cases[] = {
+        {"UDP 137", ScanMethod::Udp137, {}, true},
+        {"NetBIOS adapter status", ScanMethod::NetBios, ShortNetBiosPauses(), true},
+        {"ARP, own frames", ScanMethod::Arp, {}, false},
+        {"ARP, kernel neighbour resolution", ScanMethod::Arp, KernelArp(), false},
+    };
+    for (const auto& c : cases) {
+        const ScanRow row{"1", labhosts::Address(netlab::kScannerOctet), mac,
+                          c.names ? QStringLiteral("SELF") : QString(),
+                          c.names ? QStringLiteral("LABWG") : QString()};
+        EXPECT_EQ(Scan(c.method, true, c.options, netlab::kScannerOctet, netlab::kScannerOctet),
+                  std::vector<ScanRow>{row})
+            << c.what;
+    }
 }
