@@ -9,7 +9,7 @@ packages=(
   libgl-dev
   libxlsxwriter-dev libfreexl-dev libzip-dev zipcmp zipmerge ziptool
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libcap2-bin iproute2 util-linux samba
+  libcap2-bin iproute2 util-linux samba nftables
   xvfb xauth trayer imagemagick poppler-utils fonts-wqy-microhei
   libxkbcommon-x11-0 libxcb-cursor0 libxcb-icccm4 libxcb-image0 libxcb-keysyms1
   libxcb-randr0 libxcb-render-util0 libxcb-shape0 libxcb-xinerama0 libxcb-xkb1

@@ -120,6 +120,10 @@ int Run(const std::vector<std::string>& argv, int timeoutMs) {
     return pid < 0 ? -1 : Reap(pid, timeoutMs);
 }
 
+bool HaveNftables() {
+    return Run({"nft", "--version"}) == 0;
+}
+
 std::string EnterLabNamespace() {
     static std::optional<std::string> outcome;
     if (outcome) return *outcome;
@@ -186,6 +190,11 @@ std::string Lab::addHost(const HostSpec& wanted) {
     };
     for (const auto& step : steps)
         if (Run(step) != 0) return "lab step failed: " + step[0] + " " + step[1] + " " + step[2];
+    if (wanted.dropsUdp && Run({"ip", "netns", "exec", host.ns, "sh", "-c",
+                                "nft add table inet lab && nft add chain inet lab input "
+                                "'{ type filter hook input priority 0; policy accept; }' && "
+                                "nft add rule inet lab input meta l4proto udp drop"}) != 0)
+        return "cannot make " + host.ns + " drop UDP (nftables)";
     if (wanted.arpDelayMs >= 0 && Run({"ip", "netns", "exec", host.ns, "sh", "-c",
                                        "echo 8 > /proc/sys/net/ipv4/conf/eth0/arp_ignore"}) != 0)
         return "cannot silence the kernel's ARP in " + host.ns;
@@ -199,6 +208,14 @@ std::string Lab::addHost(const HostSpec& wanted) {
         if (std::string e = startEchoResponder(host, wanted); !e.empty()) return e;
     }
     return {};
+}
+
+bool Lab::setHostOnline(int octet, bool online) {
+    const std::string ns = NamespaceName(octet);
+    for (const Host& host : hosts_)
+        if (host.ns == ns)
+            return Run({"ip", "-n", ns, "link", "set", "eth0", online ? "up" : "down"}) == 0;
+    return false;
 }
 
 std::string Lab::startResponder(Host& host, const HostSpec& wanted, const Mac& mac) {
@@ -296,6 +313,26 @@ Lab::~Lab() {
     }
     // The next lab in this process must not inherit what the kernel learnt about this one.
     Run({"ip", "neigh", "flush", "dev", kBridge});
+}
+
+bool UdpRefused(int octet, int timeoutMs) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (fd < 0) return false;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(9);
+    ::inet_aton(HostAddress(octet).c_str(), &to.sin_addr);
+    bool refused = false;
+    // Connected, so the ICMP error comes back to this socket as ECONNREFUSED.
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+        ::send(fd, "", 0, 0) == 0) {
+        pollfd p{fd, POLLIN, 0};
+        char byte;
+        refused = ::poll(&p, 1, timeoutMs) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) < 0 &&
+                  errno == ECONNREFUSED;
+    }
+    ::close(fd);
+    return refused;
 }
 
 std::optional<std::vector<std::uint8_t>> QueryNodeStatus(int octet, int timeoutMs) {

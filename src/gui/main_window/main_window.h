@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/layout/main_window_layout.h"
+#include "core/scan/arp_raw.h"
 #include "core/scan/local_host.h"
 #include "core/scan/probe.h"
 
@@ -42,6 +43,8 @@ struct MainWindowServices {
     ProbeFactory probeFactory;
     // Length of one "minute" of the monitor interval, in milliseconds.
     int monitorMinuteMs = 60000;
+    // Whether ARP frames of our own may be sent; without, the ARP method falls back.
+    std::function<bool()> rawArpAllowed = RawArpAllowed;
 };
 
 // The main window: the scan list with the controls that run a scan, the filing list, the
@@ -223,6 +226,7 @@ class MainWindow : public QMainWindow {
     // Scan state.
     bool scanRunning_ = false;
     int respondCount_ = 0;
+    bool toldArpFallback_ = false;
 
     Qt::WindowStates lastState_ = Qt::WindowNoState;
     MainWindowGeometry geometry_;

@@ -156,3 +156,21 @@ TEST_F(LabScan, TheScanningMachinesOwnAddressShowsItsInterfacesMac) {
             << c.what;
     }
 }
+
+// With frames of its own the scan sees a host leave at once and come back at once, and a host
+// that drops UDP answers ARP all the same.
+TEST_F(LabScan, OwnArpFramesSeeHostsLeaveAndComeBackAtOnce) {
+    if (!netlab::HaveNftables()) GTEST_SKIP() << "nftables (nft) is not installed";
+    ASSERT_EQ(labhosts::AddComingAndGoingHosts(*lab_), "");
+    ASSERT_FALSE(netlab::UdpRefused(labhosts::kDropsUdp, 300)) << "the firewall drops UDP";
+    ASSERT_TRUE(netlab::UdpRefused(labhosts::kComesAndGoes, 300));
+    const int first = labhosts::kDropsUdp - 1;
+    const int last = labhosts::kComesAndGoes + 1;
+    EXPECT_EQ(Scan(ScanMethod::Arp, true, {}, first, last), labhosts::ComingAndGoingRows(true));
+    ASSERT_TRUE(lab_->setHostOnline(labhosts::kComesAndGoes, false));
+    EXPECT_EQ(Scan(ScanMethod::Arp, true, {}, first, last), labhosts::ComingAndGoingRows(false))
+        << "gone since the last scan";
+    ASSERT_TRUE(lab_->setHostOnline(labhosts::kComesAndGoes, true));
+    EXPECT_EQ(Scan(ScanMethod::Arp, true, {}, first, last), labhosts::ComingAndGoingRows(true))
+        << "back again";
+}
