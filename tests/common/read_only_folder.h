@@ -12,13 +12,15 @@
 
 namespace zelvarin::testing {
 
-// A folder that can be made read-only even for root: a small tmpfs, mounted in a mount
-// namespace of this process's own and remounted read-only on request. Where that cannot be
-// done, unavailable() says why (tests skip).
+// A folder that can be made read-only even for root: a small, empty tmpfs, mounted in a
+// mount namespace of this process's own (on a temporary folder, or over `over`, hiding what
+// is there until the end of the test) and remounted read-only on request. Where that cannot
+// be done, unavailable() says why (tests skip).
 class ReadOnlyFolder {
   public:
-    ReadOnlyFolder() {
-        if (!dir_.isValid()) {
+    explicit ReadOnlyFolder(const QString& over = QString()) : path_(over) {
+        if (path_.isEmpty()) path_ = dir_.path();
+        if (path_.isEmpty() || (over.isEmpty() && !dir_.isValid())) {
             why_ = "no temporary folder";
             return;
         }
@@ -44,8 +46,8 @@ class ReadOnlyFolder {
     ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
 
     const std::string& unavailable() const { return why_; }
-    QString path() const { return dir_.path(); }
-    QString filePath(const QString& name) const { return dir_.filePath(name); }
+    QString path() const { return path_; }
+    QString filePath(const QString& name) const { return path_ + QLatin1Char('/') + name; }
 
     // From now on nothing in the folder can be created, changed or removed.
     bool makeReadOnly() {
@@ -55,11 +57,12 @@ class ReadOnlyFolder {
 
   private:
     const char* native() {
-        native_ = dir_.path().toStdString();
+        native_ = path_.toStdString();
         return native_.c_str();
     }
 
     QTemporaryDir dir_;
+    QString path_;
     std::string why_;
     std::string native_;
     bool mounted_ = false;

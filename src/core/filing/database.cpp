@@ -94,15 +94,30 @@ QString ChooseDatabaseFolder(const QString& programFolder, bool programFolderWri
     return programFolderWritable || programFolderHoldsFile ? programFolder : userFolder;
 }
 
-QString DatabaseFolder() {
+namespace {
+
+// The database folder, and whether it is the per-user one taken because the program's own
+// folder cannot hold a database.
+QString ChosenFolder(bool* inUserFolder) {
+    *inUserFolder = false;
     if (!FolderOverride().isEmpty()) return FolderOverride();
     const QString exeFolder = QCoreApplication::applicationDirPath();
     const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     const QString folder = ChooseDatabaseFolder(
         exeFolder, Accessible(exeFolder, W_OK),
         QFileInfo::exists(JoinDatabasePath(exeFolder, DatabaseFileName())), userFolder);
-    if (folder == userFolder) QDir().mkpath(userFolder);
+    if (folder == userFolder && folder != exeFolder) {
+        *inUserFolder = true;
+        QDir().mkpath(userFolder);
+    }
     return folder;
+}
+
+}  // namespace
+
+QString DatabaseFolder() {
+    bool inUserFolder = false;
+    return ChosenFolder(&inUserFolder);
 }
 
 QString JoinDatabasePath(const QString& folder, const QString& name) {
@@ -160,8 +175,17 @@ DatabaseState DecideDatabaseState(const QString& path, const DatabaseFileFacts& 
 }
 
 DatabaseState CurrentDatabaseState() {
-    const QString path = DatabasePath();
-    return DecideDatabaseState(path, ReadDatabaseFileFacts(path));
+    bool inUserFolder = false;
+    const QString path = JoinDatabasePath(ChosenFolder(&inUserFolder), DatabaseFileName());
+    DatabaseState state = DecideDatabaseState(path, ReadDatabaseFileFacts(path));
+    state.inUserFolder = inUserFolder;
+    return state;
+}
+
+QString UserFolderNotice(const DatabaseState& state) {
+    return QStringLiteral("程序所在的文件夹“") + QCoreApplication::applicationDirPath() +
+           QStringLiteral("”不可写，其中也没有备案数据库，已新建空的备案数据库“") + state.path +
+           QStringLiteral("”，它只供当前用户使用。");
 }
 
 QString ReadOnlyNotice(const DatabaseState& state) {

@@ -35,6 +35,9 @@ struct DatabaseState {
     QString path;
     DatabaseMode mode = DatabaseMode::ReadWrite;
     QString reason;  // ReadOnly: why it cannot be written; Unusable: why it cannot be used
+    // The program's folder can neither be written nor holds a database: this one is in the
+    // per-user data folder, the current user's alone.
+    bool inUserFolder = false;
     // ReadOnly: the refusal every change gets (kDbErrReadOnly, naming the file and why);
     // Unusable: which file and why it cannot be used.
     DbResult problem;
@@ -55,6 +58,8 @@ DatabaseState DecideDatabaseState(const QString& path, const DatabaseFileFacts& 
 DatabaseState CurrentDatabaseState();
 // Said once when the program starts on a database it can only read.
 QString ReadOnlyNotice(const DatabaseState& state);
+// Said when the program has made a new, empty database in the per-user data folder.
+QString UserFolderNotice(const DatabaseState& state);
 
 enum class DbAccess { Read, Write };
 

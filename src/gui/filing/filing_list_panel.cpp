@@ -10,6 +10,7 @@
 #include "gui/widgets/prompter.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTreeWidget>
 
@@ -37,17 +38,21 @@ void FilingListPanel::reload() {
     letInputThrough();
     if (!list_) return;
     list_->clear();
+    const DatabaseState before = CurrentDatabaseState();
+    const bool existed = QFileInfo::exists(before.path);
     fillFromTable();
-    tellOnceIfReadOnly();
+    tellAboutTheDatabase(existed);
     emit reloaded();
 }
 
 // The first reload is the start-up's: the user learns there, once, that the table can only be
-// read, and not first from a refused change.
-void FilingListPanel::tellOnceIfReadOnly() {
-    if (toldReadOnly_) return;
+// read, and not first from a refused change; and an empty table started in the per-user
+// folder is never started silently.
+void FilingListPanel::tellAboutTheDatabase(bool existed) {
     const DatabaseState state = CurrentDatabaseState();
-    if (state.mode != DatabaseMode::ReadOnly) return;
+    if (state.inUserFolder && !existed && QFileInfo::exists(state.path))
+        Inform(window_, UserFolderNotice(state));
+    if (toldReadOnly_ || state.mode != DatabaseMode::ReadOnly) return;
     toldReadOnly_ = true;
     Inform(window_, ReadOnlyNotice(state));
 }

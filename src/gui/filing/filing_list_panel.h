@@ -45,7 +45,7 @@ class FilingListPanel : public QObject {
 
   private:
     void fillFromTable();
-    void tellOnceIfReadOnly();
+    void tellAboutTheDatabase(bool existed);
     QString selectedId() const;
 
     QPointer<QTreeWidget> list_;

@@ -220,7 +220,7 @@ TEST_F(DatabaseAsOrdinaryUser, ReadOnlyAndUnreadableFiles) {
             arrange(QStringLiteral("case%1").arg(n++), c.folderOwner, true, c.fileMode);
         const QByteArray before = ReadBytes(folder + QStringLiteral("/ipmac.mdb"));
         const QStringList out = probeAsNobody(probe, {folder});
-        ASSERT_EQ(out.size(), 6) << c.what << ": " << out.join(u'|').toStdString();
+        ASSERT_EQ(out.size(), 7) << c.what << ": " << out.join(u'|').toStdString();
         EXPECT_EQ(out[0].toInt(), int(c.mode)) << c.what;
         EXPECT_EQ(out[1], folder + QStringLiteral("/ipmac.mdb")) << c.what;
         EXPECT_EQ(out[2].toInt(), c.readError) << c.what;
@@ -244,15 +244,17 @@ TEST_F(DatabaseAsOrdinaryUser, ProgramFolderThatCannotBeWritten) {
         ASSERT_TRUE(QFile::copy(QStringLiteral(ZELVARIN_DATABASE_STATE_PROBE), program));
         ASSERT_TRUE(QFile::setPermissions(program, Everyone()));
         const QStringList out = probeAsNobody(program, {}, dataHome);
-        ASSERT_EQ(out.size(), 6) << withFile << ": " << out.join(u'|').toStdString();
+        ASSERT_EQ(out.size(), 7) << withFile << ": " << out.join(u'|').toStdString();
         if (withFile) {
             EXPECT_EQ(out[0].toInt(), int(DatabaseMode::ReadOnly));
             EXPECT_EQ(out[1], folder + QStringLiteral("/ipmac.mdb"));
             EXPECT_EQ(out[4].toInt(), 2);
+            EXPECT_EQ(out[6], QStringLiteral("0"));
         } else {
             EXPECT_EQ(out[0].toInt(), int(DatabaseMode::ReadWrite));
             EXPECT_EQ(out[1], dataHome + QStringLiteral("/Zelvarin/ipmac.mdb"));
             EXPECT_EQ(out[4].toInt(), 0);
+            EXPECT_EQ(out[6], QStringLiteral("1"));  // the user is told it is theirs alone
         }
         EXPECT_FALSE(QFile::exists(dataHome + QStringLiteral("/Zelvarin/ipmac.mdb")) && withFile);
     }

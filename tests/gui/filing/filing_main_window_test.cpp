@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -296,6 +297,35 @@ TEST_F(DatabaseModeMainWindowTest, UnusableDatabaseIsNamedAndScanningStaysAvaila
     ASSERT_EQ(prompter.shown.size(), 1);
     EXPECT_EQ(prompter.shown[0].text, problem);
     EXPECT_EQ(testing::ReadBytes(path), QByteArray("not a database"));
+}
+
+// The program's folder can neither be written nor holds a database: the empty table started
+// in the per-user folder is announced, once, when it is made.
+TEST_F(DatabaseModeMainWindowTest, NewTableInThePerUserFolderIsTold) {
+    testing::ReadOnlyFolder programFolder(QCoreApplication::applicationDirPath());
+    if (!programFolder.unavailable().empty()) GTEST_SKIP() << programFolder.unavailable();
+    ASSERT_TRUE(programFolder.makeReadOnly());
+    QTemporaryDir data;
+    struct DataHome {
+        QByteArray old = qgetenv("XDG_DATA_HOME");
+        bool was = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        ~DataHome() { was ? qputenv("XDG_DATA_HOME", old) : qunsetenv("XDG_DATA_HOME"); }
+    } restore;
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    const DatabaseState state = CurrentDatabaseState();
+    EXPECT_TRUE(state.inUserFolder);
+    EXPECT_TRUE(state.path.startsWith(data.path()));
+
+    start();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].text, UserFolderNotice(state));
+    EXPECT_TRUE(prompter.shown[0].text.contains(state.path));
+    EXPECT_TRUE(QFile::exists(state.path));
+    prompter.shown.clear();
+    form.reset();
+    start();  // the next start finds its table: nothing to tell
+    EXPECT_TRUE(prompter.shown.isEmpty());
+    form.reset();
 }
 
 }  // namespace
