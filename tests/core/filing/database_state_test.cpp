@@ -139,6 +139,10 @@ class DatabaseAsOrdinaryUser : public ::testing::Test {
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand files to another user";
         ASSERT_TRUE(base_.isValid());
+        // In a user namespace that maps root alone there is no other user to hand files to.
+        if (::chown(QFile::encodeName(base_.path()).constData(), kNobody, kNobody) != 0)
+            GTEST_SKIP() << "cannot hand files to user " << kNobody << " here";
+        ASSERT_EQ(::chown(QFile::encodeName(base_.path()).constData(), 0, 0), 0);
         ASSERT_TRUE(QFile::setPermissions(base_.path(), Everyone()));
         // A database with two records, made by the module itself.
         SetDatabaseFolder(base_.path());
