@@ -38,8 +38,7 @@ void FilingListPanel::reload() {
     letInputThrough();
     if (!list_) return;
     list_->clear();
-    const DatabaseState before = CurrentDatabaseState();
-    const bool existed = QFileInfo::exists(before.path);
+    const bool existed = QFileInfo::exists(CurrentDatabaseState().path);
     fillFromTable();
     tellAboutTheDatabase(existed);
     emit reloaded();
