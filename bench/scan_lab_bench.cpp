@@ -32,7 +32,8 @@ std::pair<double, int> TimeScan(ScanMethod method, const ProbeOptions& options) 
     auto probe = MakeProbe(method, options);
     CountingSink sink;
     ScanControl control;
-    RunScanWalk({"10.77.0.", 1, 254, method, true}, *probe, sink, control);
+    control.showSilent = true;
+    RunScanWalk({"10.77.0.", 1, 254, method}, *probe, sink, control);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     return {took.count(), sink.answered};
 }

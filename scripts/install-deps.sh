@@ -10,7 +10,7 @@ packages=(
   libxlsxwriter-dev libfreexl-dev libzip-dev zipcmp zipmerge ziptool
   python3 python3-openpyxl
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libcap2-bin iproute2 util-linux samba
+  libcap2-bin iproute2 util-linux samba nftables
   xvfb xauth trayer openbox imagemagick poppler-utils fonts-wqy-microhei qt6-translations-l10n
   desktop-file-utils
   libxkbcommon-x11-0 libxcb-cursor0 libxcb-icccm4 libxcb-image0 libxcb-keysyms1

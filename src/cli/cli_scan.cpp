@@ -72,9 +72,10 @@ std::optional<ScanPlan> ScanPlanFrom(const CommandLine& cl, std::FILE* err) {
     return plan;
 }
 
-ScanOutcome RunCommandLineScan(const ScanPlan& plan, bool patient,
+ScanOutcome RunCommandLineScan(const ScanPlan& plan, bool patient, bool showSilent,
                                const std::function<void(const ScanRow&)>& onRow) {
     ScanControl control;
+    control.showSilent = showSilent;
     ProbeOptions options;
     options.abort = &control.abort;
     options.patientUdp137 = patient;
@@ -100,12 +101,12 @@ int RunCliScan(const QStringList& args, std::FILE* out, std::FILE* err) {
     if (auto code = cl.parse(args, 3, out, err)) return *code;
     std::optional<ScanPlan> plan = ScanPlanFrom(cl, err);
     if (!plan) return 2;
-    plan->showSilent = cl.isSet(QStringLiteral("show-silent"));
     const bool json = cl.isSet(QStringLiteral("json"));
 
     QVector<ScanRow> rows;
-    const ScanOutcome outcome =
-        RunCommandLineScan(*plan, cl.isSet(QStringLiteral("patient")), [&](const ScanRow& row) {
+    const ScanOutcome outcome = RunCommandLineScan(
+        *plan, cl.isSet(QStringLiteral("patient")), cl.isSet(QStringLiteral("show-silent")),
+        [&](const ScanRow& row) {
             const QByteArray line = json ? ScanRowJson(row) : ScanFileLine(row).toUtf8();
             std::fprintf(out, "%s\n", line.constData());
             std::fflush(out);

@@ -21,8 +21,8 @@ void AddScanOptions(CommandLine& cl);
 // a bad range (message on err, exit code 2).
 std::optional<ScanPlan> ScanPlanFrom(const CommandLine& cl, std::FILE* err);
 // Runs the walk on this thread, handing each row over as it comes. The patient UDP 137 scan
-// when asked for.
-ScanOutcome RunCommandLineScan(const ScanPlan& plan, bool patient,
+// when asked for; silent rows when showSilent.
+ScanOutcome RunCommandLineScan(const ScanPlan& plan, bool patient, bool showSilent,
                                const std::function<void(const ScanRow&)>& onRow);
 
 }  // namespace zelvarin

@@ -120,6 +120,10 @@ int Run(const std::vector<std::string>& argv, int timeoutMs) {
     return pid < 0 ? -1 : Reap(pid, timeoutMs);
 }
 
+bool HaveNftables() {
+    return Run({"nft", "--version"}) == 0;
+}
+
 std::string EnterLabNamespace() {
     static std::optional<std::string> outcome;
     if (outcome) return *outcome;
@@ -163,6 +167,14 @@ std::string Lab::MacText(const Mac& mac, const char* separator) {
 }
 
 std::string Lab::addHost(const HostSpec& wanted) {
+    if (wanted.octet == kScannerOctet) {
+        // The scanner's own address: only a NetBIOS responder, in this namespace.
+        Host& host = hosts_.emplace_back();
+        if (wanted.names.empty() || wanted.arpDelayMs >= 0 || !wanted.nmbdName.empty() ||
+            wanted.echo != EchoAnswers::Kernel)
+            return "the scanner's own address takes only NetBIOS names";
+        return startResponder(host, wanted, wanted.mac.value_or(Mac{}));
+    }
     Host& host = hosts_.emplace_back();
     host.ns = NamespaceName(wanted.octet);
     const std::string veth = "lv" + std::to_string(wanted.octet);
@@ -178,6 +190,11 @@ std::string Lab::addHost(const HostSpec& wanted) {
     };
     for (const auto& step : steps)
         if (Run(step) != 0) return "lab step failed: " + step[0] + " " + step[1] + " " + step[2];
+    if (wanted.dropsUdp && Run({"ip", "netns", "exec", host.ns, "sh", "-c",
+                                "nft add table inet lab && nft add chain inet lab input "
+                                "'{ type filter hook input priority 0; policy accept; }' && "
+                                "nft add rule inet lab input meta l4proto udp drop"}) != 0)
+        return "cannot make " + host.ns + " drop UDP (nftables)";
     if (wanted.arpDelayMs >= 0 && Run({"ip", "netns", "exec", host.ns, "sh", "-c",
                                        "echo 8 > /proc/sys/net/ipv4/conf/eth0/arp_ignore"}) != 0)
         return "cannot silence the kernel's ARP in " + host.ns;
@@ -193,8 +210,17 @@ std::string Lab::addHost(const HostSpec& wanted) {
     return {};
 }
 
+bool Lab::setHostOnline(int octet, bool online) {
+    const std::string ns = NamespaceName(octet);
+    for (const Host& host : hosts_)
+        if (host.ns == ns)
+            return Run({"ip", "-n", ns, "link", "set", "eth0", online ? "up" : "down"}) == 0;
+    return false;
+}
+
 std::string Lab::startResponder(Host& host, const HostSpec& wanted, const Mac& mac) {
-    std::vector<std::string> argv = {"ip", "netns", "exec", host.ns, ZELVARIN_NBSTAT_RESPONDER};
+    std::vector<std::string> argv = {ZELVARIN_NBSTAT_RESPONDER};
+    if (!host.ns.empty()) argv.insert(argv.begin(), {"ip", "netns", "exec", host.ns});
     for (const NetBiosName& n : wanted.names) {
         std::string hex = "hex:";
         char byte[3];
@@ -282,11 +308,31 @@ Lab::~Lab() {
     for (Host& host : hosts_) {
         for (pid_t pid : host.processes) ::kill(pid, SIGTERM);
         for (pid_t pid : host.processes) Reap(pid, 3000);
-        Run({"ip", "netns", "del", host.ns});
+        if (!host.ns.empty()) Run({"ip", "netns", "del", host.ns});
         if (!host.tempDir.empty()) Run({"rm", "-rf", host.tempDir});
     }
     // The next lab in this process must not inherit what the kernel learnt about this one.
     Run({"ip", "neigh", "flush", "dev", kBridge});
+}
+
+bool UdpRefused(int octet, int timeoutMs) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (fd < 0) return false;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(9);
+    ::inet_aton(HostAddress(octet).c_str(), &to.sin_addr);
+    bool refused = false;
+    // Connected, so the ICMP error comes back to this socket as ECONNREFUSED.
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+        ::send(fd, "", 0, 0) == 0) {
+        pollfd p{fd, POLLIN, 0};
+        char byte;
+        refused = ::poll(&p, 1, timeoutMs) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) < 0 &&
+                  errno == ECONNREFUSED;
+    }
+    ::close(fd);
+    return refused;
 }
 
 std::optional<std::vector<std::uint8_t>> QueryNodeStatus(int octet, int timeoutMs) {

@@ -41,6 +41,9 @@ struct HostSpec {
     std::string nmbdName;            // non-empty: run Samba's nmbd with this NetBIOS name
     std::string nmbdWorkgroup = "LABWG";
     EchoAnswers echo = EchoAnswers::Kernel;
+    // Incoming UDP is dropped without a word (an nftables rule in the host), as a desktop's
+    // firewall does; the host still answers ARP.
+    bool dropsUdp = false;
 };
 
 inline constexpr const char* kPrefix = "10.77.0.";
@@ -58,7 +61,13 @@ class Lab {
     Lab& operator=(const Lab&) = delete;
 
     // Builds one host and waits until its responder (or nmbd) answers. Empty on success.
+    // Octet kScannerOctet is the scanner's own address: it may only take NetBIOS names,
+    // answered by a responder in the scanner's namespace (unit id all zeros unless given).
     std::string addHost(const HostSpec& wanted);
+
+    // Takes a host off the segment (its interface down: it answers nothing, ARP included)
+    // or puts it back. False when the host is unknown or ip(8) failed.
+    bool setHostOnline(int octet, bool online);
 
     static Mac DefaultMac(int octet) { return {0x02, 0x77, 0x00, 0x00, 0x00, std::uint8_t(octet)}; }
     static std::string MacText(const Mac& mac, const char* separator = "-");
@@ -77,9 +86,16 @@ class Lab {
     std::vector<Host> hosts_;
 };
 
+// Whether nft(8) can be run here (the hosts that drop UDP need it).
+bool HaveNftables();
+
 // Runs a command (argv[0] looked up in PATH) and waits at most `timeoutMs`. Exit status,
 // or -1 when it could not run or was killed.
 int Run(const std::vector<std::string>& argv, int timeoutMs = 10000);
+
+// Whether 10.77.0.<octet> says "port unreachable" to a datagram for its discard port within
+// `timeoutMs` (a host that drops UDP says nothing).
+bool UdpRefused(int octet, int timeoutMs);
 
 // Asks 10.77.0.<octet> for its node status from the scanner's side; the raw reply.
 std::optional<std::vector<std::uint8_t>> QueryNodeStatus(int octet, int timeoutMs);

@@ -11,10 +11,18 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace zelvarin {
 
 namespace {
+
+// access(2), not the permission bits: it also knows read-only mounts, ACLs and root.
+bool Accessible(const QString& path, int mode) {
+    return ::access(QFile::encodeName(path).constData(), mode) == 0;
+}
 
 const QString kSharedConnectionName = QStringLiteral("zelvarin-filing-shared");
 
@@ -68,19 +76,53 @@ DbResult CreateDatabaseFile(const QString& path) {
     return result;
 }
 
+DbResult Unusable(int number, const QString& path, const QString& why) {
+    return DbResult::Error(number, QStringLiteral("数据库文件“") + path +
+                                       QStringLiteral("”不可用：") + why +
+                                       QStringLiteral("。文件未作任何改动。"));
+}
+
+QString ReadOnlyReason(const DatabaseFileFacts& facts) {
+    if (!facts.writable && !facts.folderWritable)
+        return QStringLiteral("文件只读，所在文件夹也不可写");
+    return facts.writable ? QStringLiteral("所在文件夹不可写") : QStringLiteral("文件只读");
+}
+
 }  // namespace
 
 QString DatabaseFileName() {
     return QStringLiteral("ipmac.mdb");
 }
 
-QString DatabaseFolder() {
+QString ChooseDatabaseFolder(const QString& programFolder, bool programFolderWritable,
+                             bool programFolderHoldsFile, const QString& userFolder) {
+    return programFolderWritable || programFolderHoldsFile ? programFolder : userFolder;
+}
+
+namespace {
+
+// The database folder, and whether it is the per-user one taken because the program's own
+// folder cannot hold a database.
+QString ChosenFolder(bool* inUserFolder) {
+    *inUserFolder = false;
     if (!FolderOverride().isEmpty()) return FolderOverride();
     const QString exeFolder = QCoreApplication::applicationDirPath();
-    if (QFileInfo(exeFolder).isWritable()) return exeFolder;
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(data);
-    return data;
+    const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString folder = ChooseDatabaseFolder(
+        exeFolder, Accessible(exeFolder, W_OK),
+        QFileInfo::exists(JoinDatabasePath(exeFolder, DatabaseFileName())), userFolder);
+    if (folder == userFolder && folder != exeFolder) {
+        *inUserFolder = true;
+        QDir().mkpath(userFolder);
+    }
+    return folder;
+}
+
+}  // namespace
+
+QString DatabaseFolder() {
+    bool inUserFolder = false;
+    return ChosenFolder(&inUserFolder);
 }
 
 QString JoinDatabasePath(const QString& folder, const QString& name) {
@@ -101,9 +143,85 @@ void SetDatabaseFile(const QString& path) {
     FileOverride() = path;
 }
 
-DbResult OpenDB() {
+DatabaseFileFacts ReadDatabaseFileFacts(const QString& path) {
+    DatabaseFileFacts facts;
+    facts.exists = QFileInfo::exists(path);
+    facts.folderWritable = Accessible(QFileInfo(path).absolutePath(), W_OK);
+    if (!facts.exists) return facts;
+    const QByteArray native = QFile::encodeName(path);
+    facts.readable = ::access(native.constData(), R_OK) == 0;
+    if (!facts.readable) facts.readError = qt_error_string(errno);
+    facts.writable = Accessible(path, W_OK);
+    return facts;
+}
+
+DatabaseState DecideDatabaseState(const QString& path, const DatabaseFileFacts& facts) {
+    DatabaseState state;
+    state.path = path;
+    if (!facts.exists) {
+        if (!facts.folderWritable) {
+            state.mode = DatabaseMode::Unusable;
+            state.reason = QStringLiteral("不存在，所在文件夹不可写，无法新建");
+            state.problem = DbResult::Error(
+                kDbErrNoDatabaseFile, QStringLiteral("数据库文件“") + path + QStringLiteral("”") +
+                                          state.reason + QStringLiteral("。"));
+        }
+        return state;
+    }
+    if (!facts.readable) {
+        state.mode = DatabaseMode::Unusable;
+        state.reason = QStringLiteral("无法读取（") + facts.readError + QStringLiteral("）");
+        state.problem = Unusable(kDbErrUnreadable, path, state.reason);
+        return state;
+    }
+    if (!facts.writable || !facts.folderWritable) {
+        state.mode = DatabaseMode::ReadOnly;
+        state.reason = ReadOnlyReason(facts);
+        state.problem = DbResult::Error(
+            kDbErrReadOnly, QStringLiteral("数据库文件“") + path + QStringLiteral("”只能读取（") +
+                                state.reason + QStringLiteral("），备案表不能修改。"));
+    }
+    return state;
+}
+
+DatabaseState CurrentDatabaseState() {
+    bool inUserFolder = false;
+    const QString path = FileOverride().isEmpty()
+                             ? JoinDatabasePath(ChosenFolder(&inUserFolder), DatabaseFileName())
+                             : FileOverride();
+    DatabaseState state = DecideDatabaseState(path, ReadDatabaseFileFacts(path));
+    state.inUserFolder = inUserFolder;
+    return state;
+}
+
+QString UserFolderNotice(const DatabaseState& state) {
+    return QStringLiteral("程序所在的文件夹“") + QCoreApplication::applicationDirPath() +
+           QStringLiteral("”不可写，其中也没有备案数据库，已新建空的备案数据库“") + state.path +
+           QStringLiteral("”，它只供当前用户使用。");
+}
+
+QString ReadOnlyNotice(const DatabaseState& state) {
+    return QStringLiteral("数据库文件“") + state.path + QStringLiteral("”只能读取（") +
+           state.reason +
+           QStringLiteral(
+               "），已以只读方式打开：扫描、比较和监视照常进行，"
+               "备案表的添加、修改和删除将被拒绝。");
+}
+
+DbResult CheckDatabaseWritable() {
+    const DatabaseState state = CurrentDatabaseState();
+    if (state.mode != DatabaseMode::ReadWrite) return state.problem;
+    if (QFileInfo::exists(state.path)) return CheckFilingDatabase(state.path);
+    return {};
+}
+
+DbResult OpenDB(DbAccess access) {
     CloseDB();
-    const QString path = DatabasePath();
+    const DatabaseState state = CurrentDatabaseState();
+    if (state.mode == DatabaseMode::Unusable) return state.problem;
+    const bool readOnly = state.mode == DatabaseMode::ReadOnly;
+    if (readOnly && access == DbAccess::Write) return state.problem;
+    const QString& path = state.path;
     if (!QFileInfo::exists(path)) {
         if (DbResult r = CreateDatabaseFile(path); !r) return r;
     }
@@ -113,8 +231,10 @@ DbResult OpenDB() {
     {
         QSqlDatabase db =
             QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kSharedConnectionName);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
-        db.setDatabaseName(ExistingFileUri(path));
+        db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI")
+                                      : QStringLiteral("QSQLITE_OPEN_URI"));
+        db.setDatabaseName(
+            ExistingFileUri(path, readOnly ? QStringLiteral("ro") : QStringLiteral("rw")));
         if (!db.open()) result = FromSqlError(db.lastError());
     }
     if (!result) QSqlDatabase::removeDatabase(kSharedConnectionName);

@@ -13,8 +13,11 @@ namespace zelvarin {
 // between actions.
 
 QString DatabaseFileName();  // "ipmac.mdb"
-// The executable's folder when it is writable, otherwise the per-user data folder.
+// The executable's folder when it is writable or already holds ipmac.mdb, otherwise the
+// per-user data folder. A database beside the program is never traded for another one.
 QString DatabaseFolder();
+QString ChooseDatabaseFolder(const QString& programFolder, bool programFolderWritable,
+                             bool programFolderHoldsFile, const QString& userFolder);
 // folder + name with exactly one "/" between them (none added after a root "/").
 QString JoinDatabasePath(const QString& folder, const QString& name);
 QString DatabasePath();
@@ -24,10 +27,56 @@ void SetDatabaseFolder(const QString& folder);
 // folder. Empty text restores the folder and the fixed name.
 void SetDatabaseFile(const QString& path);
 
+// How the database can be used, decided afresh by every OpenDB from what the file system says.
+enum class DatabaseMode {
+    ReadWrite,  // read and changed (a missing file is created)
+    ReadOnly,   // it can be read but not written: scans compare against it, changes are refused
+    Unusable,   // it cannot be used at all
+};
+
+struct DatabaseState {
+    QString path;
+    DatabaseMode mode = DatabaseMode::ReadWrite;
+    QString reason;  // ReadOnly: why it cannot be written; Unusable: why it cannot be used
+    // The program's folder can neither be written nor holds a database: this one is in the
+    // per-user data folder, the current user's alone.
+    bool inUserFolder = false;
+    // ReadOnly: the refusal every change gets (kDbErrReadOnly, naming the file and why);
+    // Unusable: which file and why it cannot be used.
+    DbResult problem;
+};
+
+// What the file system says about the database file and its folder.
+struct DatabaseFileFacts {
+    bool exists = false;
+    bool readable = false;
+    bool writable = false;        // the file itself
+    bool folderWritable = false;  // SQLite writes its journal beside the file
+    QString readError;            // why the file cannot be read, when it cannot
+};
+DatabaseFileFacts ReadDatabaseFileFacts(const QString& path);
+// The decision, from the facts alone.
+DatabaseState DecideDatabaseState(const QString& path, const DatabaseFileFacts& facts);
+// The state of the database file as it stands now.
+DatabaseState CurrentDatabaseState();
+// Said once when the program starts on a database it can only read.
+QString ReadOnlyNotice(const DatabaseState& state);
+// Said when the program has made a new, empty database in the per-user data folder.
+QString UserFolderNotice(const DatabaseState& state);
+
+enum class DbAccess { Read, Write };
+
 // Drops the objects of an earlier action and opens a new connection on the database file.
 // A missing file is created with an empty filing table; an existing file that is not a usable
-// filing database is refused and left as it is.
-DbResult OpenDB();
+// filing database is refused and left as it is. A database that can only be read is opened
+// read-only for DbAccess::Read and refused with kDbErrReadOnly for DbAccess::Write, which
+// every action that changes the table (or replaces the file) asks for.
+DbResult OpenDB(DbAccess access = DbAccess::Read);
+// Whether the table may be changed now: success, or the refusal or failure that
+// OpenDB(DbAccess::Write) would give (a read-only or unusable database, a file that is not a
+// filing database). For commands that check before they ask the user anything, or that work on
+// the closed file (restore, compaction).
+DbResult CheckDatabaseWritable();
 // Closes and releases SharedRecordset and SharedConnection; harmless when nothing is open.
 void CloseDB();
 

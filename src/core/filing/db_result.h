@@ -39,6 +39,8 @@ enum DbErrorNumber {
     kDbErrNotADatabase = 9003,     // the file is not an SQLite database
     kDbErrNoFilingTable = 9004,    // an SQLite file without a usable filing table
     kDbErrNoDatabaseFile = 9005,   // a database file that must exist does not
+    kDbErrReadOnly = 9006,         // a change refused: the database can only be read
+    kDbErrUnreadable = 9007,       // the database file cannot be read
 };
 
 // The error of a Qt SQL step, numbered by SQLite's result code where it gives one.

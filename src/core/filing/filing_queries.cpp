@@ -31,12 +31,14 @@ SqlQuery RecordById(const QString& id) {
     return Select(QStringLiteral(" where id=?"), {numeric ? QVariant(n) : QVariant(id)});
 }
 
+// Case is ignored here, not left to the column's collation: a table from another tool has
+// plain text columns.
 SqlQuery RecordsByIp(const QString& ip) {
-    return Select(QStringLiteral(" where IP地址=?"), {ip});
+    return Select(QStringLiteral(" where IP地址=? COLLATE NOCASE"), {ip});
 }
 
 SqlQuery RecordsByMac(const QString& mac) {
-    return Select(QStringLiteral(" where MAC地址=?"), {mac});
+    return Select(QStringLiteral(" where MAC地址=? COLLATE NOCASE"), {mac});
 }
 
 }  // namespace zelvarin

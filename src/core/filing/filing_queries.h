@@ -18,7 +18,7 @@ SqlQuery AllRecords();
 SqlQuery NoRecords();
 // The record with this ID (decimal text, as the filing list shows it).
 SqlQuery RecordById(const QString& id);
-// Records filed with this IP address or MAC address, exactly as given.
+// Records filed with this IP address or MAC address, as given but without regard to case.
 SqlQuery RecordsByIp(const QString& ip);
 SqlQuery RecordsByMac(const QString& mac);
 

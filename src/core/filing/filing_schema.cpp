@@ -130,6 +130,9 @@ DbResult CreateFilingSchema(const QSqlDatabase& db) {
 }
 
 DbResult CheckFilingDatabase(const QString& path) {
+    if (QFile f(path); !f.open(QIODevice::ReadOnly))
+        return NotUsable(kDbErrUnreadable, path,
+                         QStringLiteral("无法读取（") + f.errorString() + QStringLiteral("）"));
     if (!HasSqliteHeader(path))
         return NotUsable(kDbErrNotADatabase, path, QStringLiteral("不是 SQLite 数据库文件"));
     QStringList columns;

@@ -67,6 +67,7 @@ void Recordset::Close() {
     rows_.clear();
     pos_ = 0;
     keyIndex_ = -1;
+    keyAssigned_ = -1;
     edit_ = Edit::None;
     buffer_.clear();
     changed_.clear();
@@ -142,9 +143,43 @@ DbResult Recordset::Exec(const QString& sql, const QVariantList& values, qint64*
     return {};
 }
 
+// Only a column declared exactly INTEGER PRIMARY KEY is SQLite's row number, filled in on
+// insert; a table from another tool may have "ID INTEGER" or "ID INT PRIMARY KEY", which stay
+// NULL unless given a value.
+DbResult Recordset::TableAssignsKey(bool* assigns) {
+    if (keyAssigned_ < 0) {
+        const QSqlDatabase db = QSqlDatabase::database(connection_, false);
+        if (!db.isOpen()) return NotOpen();
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(Quoted(table_))))
+            return FromSqlError(q.lastError());
+        bool rowNumber = false;
+        int keyColumns = 0;
+        while (q.next()) {
+            const bool key = q.value(5).toInt() > 0;
+            keyColumns += key;
+            if (key && q.value(1).toString().compare(names_[keyIndex_], Qt::CaseInsensitive) == 0)
+                rowNumber = q.value(2).toString().compare(QLatin1String("INTEGER"),
+                                                          Qt::CaseInsensitive) == 0;
+        }
+        keyAssigned_ = rowNumber && keyColumns == 1;
+    }
+    *assigns = keyAssigned_ == 1;
+    return {};
+}
+
 DbResult Recordset::Insert() {
+    bool tableAssigns = true;
+    if (DbResult r = TableAssignsKey(&tableAssigns); !r) return r;
     QStringList columns, marks;
     QVariantList values;
+    const bool numberHere = !tableAssigns && !changed_[keyIndex_];
+    if (numberHere) {
+        // Part of the insert statement itself, so no other writer can take the same number.
+        columns << Quoted(names_[keyIndex_]);
+        marks << QStringLiteral("(SELECT ifnull(max(%1), 0) + 1 FROM %2)")
+                     .arg(Quoted(names_[keyIndex_]), Quoted(table_));
+    }
     for (int i = 0; i < names_.size(); ++i) {
         if (!changed_[i]) continue;
         columns << Quoted(names_[i]);
@@ -156,9 +191,18 @@ DbResult Recordset::Insert() {
                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                   .arg(Quoted(table_), columns.join(QLatin1Char(',')),
                                        marks.join(QLatin1Char(',')));
-    QVariant id;
-    if (DbResult r = Exec(sql, values, nullptr, &id); !r) return r;
-    if (keyIndex_ >= 0) buffer_[keyIndex_] = id;
+    QVariant rowNumber;
+    if (DbResult r = Exec(sql, values, nullptr, &rowNumber); !r) return r;
+    // The ID the record really has, read back through its row number.
+    const QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
+                       .arg(Quoted(names_[keyIndex_]), Quoted(table_))))
+        return FromSqlError(q.lastError());
+    q.addBindValue(rowNumber);
+    if (!q.exec()) return FromSqlError(q.lastError());
+    if (!q.next()) return NoCurrentRecord();
+    buffer_[keyIndex_] = q.value(0);
     rows_ << buffer_;
     pos_ = rows_.size() - 1;
     return {};

@@ -48,7 +48,9 @@ class Recordset {
     void AddNew();
     DbResult SetValue(int position, const QString& text);
     DbResult SetValue(const QString& name, const QString& text);
-    // Writes the new or changed row. After an added row, its "ID" is readable here.
+    // Writes the new or changed row. After an added row, its "ID" is readable here: the one
+    // the table gave it, or, where the table does not assign IDs itself and none was set,
+    // one more than the highest ID in the table.
     DbResult Update();
     // Deletes the current row from the table and from this result.
     DbResult Delete();
@@ -59,6 +61,7 @@ class Recordset {
                   QVariant* insertId) const;
     DbResult Insert();
     DbResult Change();
+    DbResult TableAssignsKey(bool* assigns);
 
     bool open_ = false;
     QString connection_;
@@ -68,6 +71,7 @@ class Recordset {
     QVector<QVariantList> rows_;
     qsizetype pos_ = 0;
     int keyIndex_ = -1;
+    int keyAssigned_ = -1;  // whether the table assigns the key itself: -1 not yet known
 
     enum class Edit { None, Adding, Changing };
     Edit edit_ = Edit::None;

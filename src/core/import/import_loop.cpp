@@ -70,7 +70,7 @@ const QVector<int>& AllDataColumns() {
 ImportOutcome ImportIntoFilingTable(const QVector<ImportRow>& rows, const ImportPlan& plan,
                                     const ImportHooks& hooks) {
     ImportOutcome outcome;
-    if (DbResult r = OpenDB(); !r) {
+    if (DbResult r = OpenDB(DbAccess::Write); !r) {
         outcome.error = r;
         return outcome;
     }

@@ -4,6 +4,8 @@
 #include "core/scan/arp_packet.h"
 #include "core/scan/arp_raw.h"
 #include "core/scan/arp_scheduler.h"
+#include "core/scan/local_host.h"
+#include "core/scan/udp137_probe.h"
 
 namespace zelvarin {
 
@@ -48,7 +50,12 @@ bool ArpProbe::begin(const QStringList& walk) {
 ProbeAnswer ArpProbe::probe(const QString& address) {
     if (!engine_) begin({});
     ProbeAnswer answer;
-    if (const auto mac = engine_->scheduler().probe(address)) {
+    // Nobody answers ARP for our own address: it is the interface's.
+    quint32 ip = 0;
+    std::optional<MacBytes> mac;
+    if (ToIpv4(address, ip)) mac = LocalInterfaceMac(ip);
+    if (!mac) mac = engine_->scheduler().probe(address);
+    if (mac) {
         answer.answered = true;
         answer.mac = MacDigits(*mac);
     }

@@ -21,37 +21,38 @@ std::unique_ptr<ScanProbe> MakeProbe(ScanMethod method, const ProbeOptions& opti
 }
 
 namespace {
-void FillNetBiosResult(const ProbeAnswer& answer, bool showSilent, ProbeResult& result,
-                       qint16& respondCount) {
+void FillNetBiosResult(const ProbeAnswer& answer, const std::atomic<bool>& showSilent,
+                       ProbeResult& result, qint16& respondCount) {
     result = ProbeResult{};
     if (answer.answered) {
         result.Mac = answer.mac;
         ++respondCount;
         result.ComputerName = answer.computerName;
         result.Workgroup = answer.workgroup;
-    } else if (showSilent) {
+    } else if (showSilent.load()) {
         result.Mac = kNoAnswerMarker;
     }
 }
 }  // namespace
 
-void GetUdp137Info(ScanProbe& probe, const QString& address, bool showSilent, ProbeResult& result,
-                   qint16& respondCount) {
+void GetUdp137Info(ScanProbe& probe, const QString& address, const std::atomic<bool>& showSilent,
+                   ProbeResult& result, qint16& respondCount) {
     FillNetBiosResult(probe.probe(address), showSilent, result, respondCount);
 }
 
-void GetNetBiosInfo(ScanProbe& probe, const QString& address, bool showSilent, ProbeResult& result,
-                    qint16& respondCount) {
+void GetNetBiosInfo(ScanProbe& probe, const QString& address, const std::atomic<bool>& showSilent,
+                    ProbeResult& result, qint16& respondCount) {
     FillNetBiosResult(probe.probe(address), showSilent, result, respondCount);
 }
 
-QString GetMac(ScanProbe& probe, const QString& address, bool showSilent, qint16& respondCount) {
+QString GetMac(ScanProbe& probe, const QString& address, const std::atomic<bool>& showSilent,
+               qint16& respondCount) {
     const ProbeAnswer answer = probe.probe(address);
     if (answer.answered && !answer.mac.isEmpty()) {
         ++respondCount;
         return answer.mac;
     }
-    return showSilent ? kNoAnswerMarker : QString();
+    return showSilent.load() ? kNoAnswerMarker : QString();
 }
 
 }  // namespace zelvarin

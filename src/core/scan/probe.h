@@ -53,12 +53,13 @@ using ProbeFactory = std::function<std::unique_ptr<ScanProbe>(ScanMethod, const 
 // The production probes.
 std::unique_ptr<ScanProbe> MakeProbe(ScanMethod method, const ProbeOptions& options);
 
-// The three probes as the scan calls them: they apply "显示无响应IP" (showSilent) and
-// add 1 to respondCount on an answer.
-void GetUdp137Info(ScanProbe& probe, const QString& address, bool showSilent, ProbeResult& result,
-                   qint16& respondCount);
-void GetNetBiosInfo(ScanProbe& probe, const QString& address, bool showSilent, ProbeResult& result,
-                    qint16& respondCount);
-QString GetMac(ScanProbe& probe, const QString& address, bool showSilent, qint16& respondCount);
+// The three probes as the scan calls them: they add 1 to respondCount on an answer and read
+// "显示无响应IP" (showSilent) once the address has been probed, as it stands then.
+void GetUdp137Info(ScanProbe& probe, const QString& address, const std::atomic<bool>& showSilent,
+                   ProbeResult& result, qint16& respondCount);
+void GetNetBiosInfo(ScanProbe& probe, const QString& address, const std::atomic<bool>& showSilent,
+                    ProbeResult& result, qint16& respondCount);
+QString GetMac(ScanProbe& probe, const QString& address, const std::atomic<bool>& showSilent,
+               qint16& respondCount);
 
 }  // namespace zelvarin

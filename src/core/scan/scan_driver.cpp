@@ -48,6 +48,7 @@ ScanDriver::~ScanDriver() {
 bool ScanDriver::start(const ScanPlan& plan) {
     if (isRunning()) return false;
     control_ = std::make_shared<ScanControl>();
+    control_->showSilent = showSilent_;
     ProbeOptions options = options_;
     options.abort = &control_->abort;
     options.stop = &control_->stopRequest;
@@ -66,6 +67,11 @@ bool ScanDriver::start(const ScanPlan& plan) {
 
 void ScanDriver::toggleStop() {
     if (control_) control_->stopRequest = !control_->stopRequest.load();
+}
+
+void ScanDriver::setShowSilent(bool on) {
+    showSilent_ = on;
+    if (control_) control_->showSilent = on;
 }
 
 void ScanDriver::join() {

@@ -26,6 +26,9 @@ class ScanDriver : public QObject {
     bool start(const ScanPlan& plan);
     // The Stop button: inverts the stop request that the walk tests before each address.
     void toggleStop();
+    // "显示无响应IP": the walk reads it after every probe, so a change during a scan counts
+    // from the address being probed; the next walk starts with the last value set.
+    void setShowSilent(bool on);
     bool stopRequested() const { return control_ && control_->stopRequest.load(); }
     bool isRunning() const { return worker_.joinable(); }
     // Ends a running walk as soon as the current probe returns, and waits for it.
@@ -42,6 +45,7 @@ class ScanDriver : public QObject {
 
     ProbeFactory factory_;
     ProbeOptions options_;
+    bool showSilent_ = false;
     std::shared_ptr<ScanControl> control_;
     std::thread worker_;
 };

@@ -41,7 +41,7 @@ ScanOutcome RunScanWalk(const ScanPlan& plan, ScanProbe& probe, ScanSink& sink,
         if (control.stopRequest.load() || control.abort.load()) break;
         const int percent = ProgressPercent(a, plan.first, plan.last);
         if (plan.method == ScanMethod::Arp) {
-            const QString r = GetMac(probe, address, plan.showSilent, respondCount);
+            const QString r = GetMac(probe, address, control.showSilent, respondCount);
             if (r == kNoAnswerMarker)
                 sink.row({QString(), address, kNoAnswerMarker, QString(), QString()});
             else if (!r.isEmpty())
@@ -53,9 +53,9 @@ ScanOutcome RunScanWalk(const ScanPlan& plan, ScanProbe& probe, ScanSink& sink,
             sink.currentAddress(address);
             sink.progress(percent);
             if (plan.method == ScanMethod::Udp137)
-                GetUdp137Info(probe, address, plan.showSilent, result, respondCount);
+                GetUdp137Info(probe, address, control.showSilent, result, respondCount);
             else
-                GetNetBiosInfo(probe, address, plan.showSilent, result, respondCount);
+                GetNetBiosInfo(probe, address, control.showSilent, result, respondCount);
             if (result.Mac == kNoAnswerMarker)
                 sink.row({QString(), address, kNoAnswerMarker, QString(), QString()});
             else if (!result.Mac.isEmpty())

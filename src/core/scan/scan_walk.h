@@ -14,7 +14,6 @@ struct ScanPlan {
     int first = 1;
     int last = 255;
     ScanMethod method = ScanMethod::Udp137;
-    bool showSilent = false;  // "显示无响应IP"
     bool sayDuration = false;  // the summary tells how long the scan took
 };
 
@@ -36,9 +35,12 @@ struct ScanOutcome {
 
 // The flags a running walk reads. stopRequest is inverted by each click of Stop and
 // tested before each address; abort ends the walk for good (the window is closing).
+// showSilent is "显示无响应IP": read after every probe, so ticking it during a scan counts
+// from the address being probed.
 struct ScanControl {
     std::atomic<bool> stopRequest{false};
     std::atomic<bool> abort{false};
+    std::atomic<bool> showSilent{false};
 };
 
 QStringList WalkAddresses(const ScanPlan& plan);

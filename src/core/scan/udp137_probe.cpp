@@ -1,6 +1,7 @@
 #include "core/scan/udp137_probe.h"
 #include "core/scan/udp_socket.h"
 
+#include "core/scan/local_host.h"
 #include "core/scan/nbstat_codec.h"
 #include "core/scan/neighbour_table.h"
 
@@ -44,6 +45,7 @@ bool Udp137Probe::begin(const QStringList& walk) {
 QString NetBiosReplyMac(const MacBytes& unitId, const QString& address) {
     quint32 ip = 0;
     if (unitId == MacBytes{} && ToIpv4(address, ip)) {
+        if (const auto own = LocalInterfaceMac(ip)) return MacText(*own);
         if (const auto known = NeighbourMac(ip)) return MacText(*known);
     }
     return MacText(unitId);

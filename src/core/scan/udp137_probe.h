@@ -23,8 +23,9 @@ class Udp137Probe : public ScanProbe {
 ProbeAnswer Udp137Answer(const char* data, qsizetype length, const QString& address);
 
 // The MAC a NetBIOS reply stands for: its unit id, or, when the peer sent all zeros (as
-// Samba's nmbd does), the kernel's neighbour entry for the address, which the reply has
-// just proved reachable on the segment. The zeros stand only when the kernel has none.
+// Samba's nmbd does), the MAC of our own interface for an address of this machine, else the
+// kernel's neighbour entry for the address, which the reply has just proved reachable on the
+// segment. The zeros stand only when neither has one.
 QString NetBiosReplyMac(const MacBytes& unitId, const QString& address);
 
 // The platform's dotted-text conversion (inet_addr), so leading zeros read as on every

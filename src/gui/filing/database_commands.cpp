@@ -2,6 +2,7 @@
 
 #include "core/filing/database.h"
 #include "core/filing/database_maintenance.h"
+#include "gui/filing/db_failure_box.h"
 #include "gui/widgets/busy_cursor.h"
 #include "gui/widgets/file_chooser.h"
 #include "gui/widgets/prompter.h"
@@ -36,6 +37,8 @@ void DatabaseCommands::backup() {
 }
 
 void DatabaseCommands::restore() {
+    // A database that cannot be written is never replaced.
+    if (!ReportIfFailed(window_, CheckDatabaseWritable())) return;
     const QString from = ShowFileDialog(window_, 0, QStringLiteral("备份文件 (*.IPBF)|*.IPBF"),
                                         QStringLiteral("恢复数据..."), DatabaseFolder());
     if (from.isEmpty()) return;
@@ -59,6 +62,7 @@ void DatabaseCommands::restore() {
 }
 
 void DatabaseCommands::compact() {
+    if (!ReportIfFailed(window_, CheckDatabaseWritable())) return;
     CloseDB();
     DbResult r;
     {

@@ -6,9 +6,14 @@
 namespace zelvarin {
 
 // The filing commands catch no database failure of their own; where one ends a command,
-// the user sees the "运行错误" box and the program carries on. True when r succeeded.
+// the user sees the "运行错误" box and the program carries on. A change refused because the
+// database can only be read is no failure: its message stands alone. True when r succeeded.
 inline bool ReportIfFailed(QWidget* parent, const DbResult& r) {
-    if (!r) ShowRunError(parent, r.number(), r.description());
+    if (r.number() == kDbErrReadOnly)
+        CurrentPrompter().message(parent, r.description(), QStringLiteral("提示"),
+                                  Prompter::Icon::Warning);
+    else if (!r)
+        ShowRunError(parent, r.number(), r.description());
     return r.ok();
 }
 

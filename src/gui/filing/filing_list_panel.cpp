@@ -10,6 +10,7 @@
 #include "gui/widgets/prompter.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTreeWidget>
 
@@ -37,8 +38,22 @@ void FilingListPanel::reload() {
     letInputThrough();
     if (!list_) return;
     list_->clear();
+    const bool existed = QFileInfo::exists(CurrentDatabaseState().path);
     fillFromTable();
+    tellAboutTheDatabase(existed);
     emit reloaded();
+}
+
+// The first reload is the start-up's: the user learns there, once, that the table can only be
+// read, and not first from a refused change; and an empty table started in the per-user
+// folder is never started silently.
+void FilingListPanel::tellAboutTheDatabase(bool existed) {
+    const DatabaseState state = CurrentDatabaseState();
+    if (state.inUserFolder && !existed && QFileInfo::exists(state.path))
+        Inform(window_, UserFolderNotice(state));
+    if (toldReadOnly_ || state.mode != DatabaseMode::ReadOnly) return;
+    toldReadOnly_ = true;
+    Inform(window_, ReadOnlyNotice(state));
 }
 
 void FilingListPanel::fillFromTable() {
@@ -87,7 +102,7 @@ void FilingListPanel::editSelected() {
 void FilingListPanel::deleteSelected() {
     if (!list_ || list_->topLevelItemCount() == 0) return;
     const QString id = selectedId();
-    if (!ReportIfFailed(window_, OpenDB())) return;
+    if (!ReportIfFailed(window_, OpenDB(DbAccess::Write))) return;
     if (!ConfirmDeletion(window_, QStringLiteral("确认要删除此条备案记录吗?"))) {
         CloseDB();
         return;
@@ -115,10 +130,12 @@ void FilingListPanel::invertChecks() {
 
 void FilingListPanel::deleteChecked() {
     if (!list_) return;
+    // Nothing to confirm when nothing can be deleted.
+    if (!ReportIfFailed(window_, CheckDatabaseWritable())) return;
     if (!ConfirmDeletion(window_,
                          QStringLiteral("确认要删除所有选中记录备案记录吗?删除将不可恢复!")))
         return;
-    if (!ReportIfFailed(window_, OpenDB())) return;
+    if (!ReportIfFailed(window_, OpenDB(DbAccess::Write))) return;
     DbResult r;
     // The list stays as it is during the loop and is rebuilt once at the end.
     const int count = list_->topLevelItemCount();
@@ -136,6 +153,7 @@ void FilingListPanel::deleteChecked() {
 
 void FilingListPanel::openEditor(const QString& recordId) {
     RecordEditorDialog editor(recordId, window_);
+    if (editor.loadFailed()) return;
     connect(&editor, &RecordEditorDialog::recordSaved, this, &FilingListPanel::reload);
     editor.exec();
 }

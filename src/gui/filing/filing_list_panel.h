@@ -45,11 +45,13 @@ class FilingListPanel : public QObject {
 
   private:
     void fillFromTable();
+    void tellAboutTheDatabase(bool existed);
     QString selectedId() const;
 
     QPointer<QTreeWidget> list_;
     QPointer<QLabel> countLabel_;
     QPointer<QWidget> window_;
+    bool toldReadOnly_ = false;
 };
 
 }  // namespace zelvarin

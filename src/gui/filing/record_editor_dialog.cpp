@@ -148,15 +148,17 @@ void RecordEditorDialog::load() {
     if (!recordId_.isEmpty()) {
         addMode_ = false;
         setWindowTitle(QStringLiteral("修改备案信息"));
-        QWidget* owner = parentWidget();
-        if (ReportIfFailed(owner, OpenDB())) {
-            if (ReportIfFailed(owner, OpenShared(RecordById(recordId_))) &&
-                !SharedRecordset().Eof()) {
-                for (int i = 0; i < kBoxCount; ++i) setBoxText(i, SharedRecordset().Value(i + 1));
-                SharedRecordset().Close();
-            }
-            CloseDB();
-        }
+        DbResult r = OpenDB();
+        if (r) r = OpenShared(RecordById(recordId_));
+        // The record went away since the list was filled (another program changed the table).
+        if (r && SharedRecordset().Eof())
+            r = DbResult::Error(kDbErrNoCurrentRecord, QStringLiteral("备案表中已没有ID为") +
+                                                           recordId_ + QStringLiteral("的记录"));
+        if (r)
+            for (int i = 0; i < kBoxCount; ++i) setBoxText(i, SharedRecordset().Value(i + 1));
+        SharedRecordset().Close();
+        CloseDB();
+        loadFailed_ = !ReportIfFailed(parentWidget(), r);
     } else {
         setWindowTitle(QStringLiteral("添加备案信息"));
         addMode_ = true;
@@ -176,6 +178,10 @@ void RecordEditorDialog::refuse(int box, const QString& text, const QString& tit
 }
 
 void RecordEditorDialog::save() {
+    // Empty boxes in place of a record that never loaded would blank it.
+    if (loadFailed_ && !addMode_) return;
+    // A table that can only be read is refused before the boxes are judged.
+    if (!ReportIfFailed(this, CheckDatabaseWritable())) return;
     for (int box : {kIpBox, kMacBox}) {
         if (TrimBlanks(boxText(box)).isEmpty()) {
             refuse(box, QStringLiteral("IP地址和MAC地址不能为空！"), QStringLiteral("错误提示"));
@@ -197,17 +203,21 @@ void RecordEditorDialog::save() {
     write();
 }
 
-// In add mode both addresses are looked up; in edit mode only a changed one, so the record
-// never counts as its own duplicate. True when the save may go on.
+// In add mode both addresses are looked up; in edit mode only a value that changed, compared
+// without regard to case as the lookups are, and the record being edited never counts as its
+// own duplicate. True when the save may go on.
 bool RecordEditorDialog::refuseDuplicates(const QString& ip, const QString& mac) {
+    const auto changed = [](const QString& now, const QString& original) {
+        return now.compare(TrimBlanks(original), Qt::CaseInsensitive) != 0;
+    };
     const struct {
         bool run;
         SqlQuery query;
         QString message;
     } checks[] = {
-        {addMode_ || ip != originalIp_, RecordsByIp(ip),
+        {addMode_ || changed(ip, originalIp_), RecordsByIp(ip),
          QStringLiteral("备案表中已存在[") + ip + QStringLiteral("]此IP")},
-        {addMode_ || mac != originalMac_, RecordsByMac(mac),
+        {addMode_ || changed(mac, originalMac_), RecordsByMac(mac),
          QStringLiteral("备案表中已存在[") + mac + QStringLiteral("]此MAC")},
     };
     bool opened = false;
@@ -218,7 +228,7 @@ bool RecordEditorDialog::refuseDuplicates(const QString& ip, const QString& mac)
             opened = true;
         }
         const DbResult r = OpenShared(check.query);
-        if (!r || SharedRecordset().RecordCount() > 0) {
+        if (!r || hasOtherRecord(SharedRecordset())) {
             SharedRecordset().Close();
             CloseDB();
             if (ReportIfFailed(this, r))
@@ -232,9 +242,15 @@ bool RecordEditorDialog::refuseDuplicates(const QString& ip, const QString& mac)
     return true;
 }
 
+bool RecordEditorDialog::hasOtherRecord(Recordset& found) const {
+    for (found.MoveFirst(); !found.Eof(); found.MoveNext())
+        if (addMode_ || found.Value(QStringLiteral("ID")) != recordId_) return true;
+    return false;
+}
+
 bool RecordEditorDialog::write() {
     const SqlQuery query = addMode_ ? NoRecords() : RecordById(recordId_);
-    if (!ReportIfFailed(this, OpenDB())) return false;
+    if (!ReportIfFailed(this, OpenDB(DbAccess::Write))) return false;
     Recordset& rs = SharedRecordset();
     DbResult r = OpenShared(query);
     if (r && addMode_) rs.AddNew();

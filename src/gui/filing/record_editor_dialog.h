@@ -10,6 +10,8 @@ class QPushButton;
 
 namespace zelvarin {
 
+class Recordset;
+
 // The record editor: adds a filing record (opened with an empty record id) or modifies the
 // record with that id. Box i holds stored column i + 1.
 class RecordEditorDialog : public QDialog {
@@ -22,6 +24,9 @@ class RecordEditorDialog : public QDialog {
     void setBoxText(int index, const QString& text);
 
     bool addMode() const { return addMode_; }
+    // The record to modify could not be loaded: the error has been shown, the editor is not
+    // to be shown, and it saves nothing.
+    bool loadFailed() const { return loadFailed_; }
     // The record being edited: after a save in add mode, the new record's id.
     QString recordId() const { return recordId_; }
     QString originalIp() const { return originalIp_; }
@@ -44,6 +49,7 @@ class RecordEditorDialog : public QDialog {
     void load();
     void clearBoxes();
     bool refuseDuplicates(const QString& ip, const QString& mac);
+    bool hasOtherRecord(Recordset& found) const;
     bool write();
     void checkIpBox();
     void checkMacBox();
@@ -52,6 +58,7 @@ class RecordEditorDialog : public QDialog {
     std::array<QWidget*, kBoxCount> boxes_{};
     QString recordId_;
     bool addMode_ = true;
+    bool loadFailed_ = false;
     QString originalIp_;
     QString originalMac_;
 };

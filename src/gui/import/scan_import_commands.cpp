@@ -1,6 +1,7 @@
 #include "gui/import/scan_import_commands.h"
 
 #include "core/import/scan_row_import.h"
+#include "gui/filing/db_failure_box.h"
 #include "gui/import/scan_import_dialog.h"
 #include "gui/widgets/prompter.h"
 #include "gui/widgets/scan_list_rows.h"
@@ -30,7 +31,7 @@ void ScanImportCommands::transferSelected() {
         ImportIntoFilingTable(ScanImportRows({ScanListRow(selected)}),
                               ScanImportPlan(MatchKey::Ip, DuplicateTreatment::Ask, 1), hooks);
     if (!outcome.error.ok()) {
-        ShowRunError(window_, outcome.error.number(), outcome.error.description());
+        ReportIfFailed(window_, outcome.error);
         emit filingTableChanged();
         return;
     }

@@ -1,6 +1,7 @@
 #include "gui/import/scan_import_dialog.h"
 
 #include "core/import/scan_row_import.h"
+#include "gui/filing/db_failure_box.h"
 #include "gui/import/scan_import_names.h"
 #include "gui/widgets/prompter.h"
 #include "gui/widgets/scan_list_rows.h"
@@ -144,7 +145,7 @@ void ScanImportDialog::runImport() {
 
     const bool failed = !outcome.error.ok();
     if (failed) {
-        ShowRunError(messageParent(), outcome.error.number(), outcome.error.description());
+        ReportIfFailed(messageParent(), outcome.error);
     } else {
         QCoreApplication::processEvents();
         status_->setText(ImportSummaryText(outcome.imported));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/layout/main_window_layout.h"
+#include "core/scan/arp_raw.h"
 #include "core/scan/local_host.h"
 #include "core/scan/probe.h"
 
@@ -58,6 +59,8 @@ struct MainWindowServices {
     std::function<bool()> trayAvailable = QSystemTrayIcon::isSystemTrayAvailable;
     // The program that starts with the session.
     std::function<QString()> executablePath = QCoreApplication::applicationFilePath;
+    // Whether ARP frames of our own may be sent; without, the ARP method falls back.
+    std::function<bool()> rawArpAllowed = RawArpAllowed;
 };
 
 // The main window: the scan list with the controls that run a scan, the filing list, the
@@ -251,6 +254,7 @@ class MainWindow : public QMainWindow {
     // Scan state.
     bool scanRunning_ = false;
     int respondCount_ = 0;
+    bool toldArpFallback_ = false;
 
     Qt::WindowStates lastState_ = Qt::WindowNoState;
     MainWindowGeometry geometry_;

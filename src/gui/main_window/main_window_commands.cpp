@@ -19,6 +19,7 @@
 #include "gui/monitor/auto_monitor.h"
 #include "gui/monitor/comparison_commands.h"
 #include "gui/monitor/findings_report_commands.h"
+#include "gui/widgets/list_double_click.h"
 #include "gui/widgets/sentence_check_box.h"
 
 #include <QAction>
@@ -71,6 +72,7 @@ void MainWindow::connectCommands() {
             &WorkbookExportCommands::exportScanList);
     connect(patientScanAction_, &QAction::toggled, this,
             [](bool on) { QSettings().setValue(QStringLiteral("scan/patientUdp137"), on); });
+    connect(showSilentCheck_, &QCheckBox::toggled, driver_, &ScanDriver::setShowSilent);
 
     // Filing list.
     FilingListPanel* filing = filingPanel_;
@@ -81,7 +83,8 @@ void MainWindow::connectCommands() {
     connect(checkNoneAction_, &QAction::triggered, filing, &FilingListPanel::checkNone);
     connect(invertChecksAction_, &QAction::triggered, filing, &FilingListPanel::invertChecks);
     connect(deleteCheckedAction_, &QAction::triggered, filing, &FilingListPanel::deleteChecked);
-    connect(filingList_, &QTreeWidget::itemDoubleClicked, filing, &FilingListPanel::editSelected);
+    connect(new ListDoubleClicks(filingList_), &ListDoubleClicks::doubleClicked, filing,
+            &FilingListPanel::editSelected);
     connect(pingAction_, &QAction::triggered, ping_, &PingCommand::pingSelected);
 
     // Scan rows into the filing table; find in either list.

@@ -2,7 +2,6 @@
 // and the end state.
 #include "gui/main_window/main_window.h"
 
-#include "core/scan/arp_raw.h"
 #include "core/scan/range_check.h"
 #include "core/scan/scan_driver.h"
 #include "core/scan/scan_text.h"
@@ -59,7 +58,6 @@ void MainWindow::runScan() {
     plan.method = arpRadio_->isChecked()       ? ScanMethod::Arp
                   : netBiosRadio_->isChecked() ? ScanMethod::NetBios
                                                : ScanMethod::Udp137;
-    plan.showSilent = showSilentCheck_->isChecked();
     // Slow hosts: the patient UDP 137 scan, which says how long it took.
     const bool patient = plan.method == ScanMethod::Udp137 && patientScanAction_->isChecked();
     plan.sayDuration = patient;
@@ -76,18 +74,22 @@ void MainWindow::runScan() {
     respondCount_ = 0;
     scanList_->clear();
 
+    driver_->setShowSilent(showSilentCheck_->isChecked());
     driver_->start(plan);
 }
 
-// Without CAP_NET_RAW the ARP method still works through the kernel's neighbour table,
-// only slower; say so once per run of the program rather than on every scan.
+// Without CAP_NET_RAW the ARP method still works through the kernel's neighbour table, only
+// slower, and the kernel keeps trusting an entry for its reachable time (15 to 45 s, then a
+// 5 s delay and its probes) whatever happened to the host since: nothing an unprivileged
+// process can do tells a host that has just left from one whose firewall drops everything
+// but ARP. Say so once per run of the program rather than on every scan.
 void MainWindow::tellOnceWhenArpFallsBack() {
-    static bool told = false;
-    if (told || RawArpAllowed()) return;
-    told = true;
+    if (toldArpFallback_ || !services_.rawArpAllowed || services_.rawArpAllowed()) return;
+    toldArpFallback_ = true;
     CurrentPrompter().message(this,
                               QStringLiteral("本程序没有发送原始ARP包的权限(CAP_NET_RAW)，"
-                                             "ARP方式改由系统解析地址，速度较慢。\r\n"
+                                             "ARP方式改由系统解析地址，速度较慢；"
+                                             "刚离线的主机在约一分钟内仍可能显示为有响应。\r\n"
                                              "可由管理员执行: setcap cap_net_raw+ep ") +
                                   QCoreApplication::applicationFilePath(),
                               QStringLiteral("提示"), Prompter::Icon::Information);

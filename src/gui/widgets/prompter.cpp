@@ -15,6 +15,8 @@ class MessageBoxPrompter : public Prompter {
                 int defaultButton) override {
         QMessageBox box(parent);
         box.setWindowTitle(title.isEmpty() ? QStringLiteral("Zelvarin") : title);
+        // Texts quote addresses and names from the network and the table: never markup.
+        box.setTextFormat(Qt::PlainText);
         box.setText(text);
         switch (icon) {
             case Icon::None:

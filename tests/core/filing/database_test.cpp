@@ -274,5 +274,42 @@ TEST_F(FilingDbTest, AddNewGivesTheNewIdAndIdsAreNotReused) {
     EXPECT_EQ(c, QStringLiteral("3"));
 }
 
+// Registers converted by other tools: an ID that SQLite does not assign (no key at all, or a
+// key that is not the row number) and plain text columns.
+TEST_F(FilingDbTest, IdsOfTablesMadeByOtherTools) {
+    for (const char* idType : {"INTEGER", "INT PRIMARY KEY"}) {
+        QFile::remove(dbPath());
+        // IDs with gaps: the next row number (3) is the ID of a record already filed.
+        makeForeignTable(QString::fromUtf8(idType), {{3, "10.0.0.3", "00-00-00-00-00-03"},
+                                                     {9, "10.0.0.9", "aa-bb-cc-dd-ee-09"}});
+
+        const QString first = addRecord(QStringLiteral("10.0.0.10"), QStringLiteral("M10"));
+        const QString second = addRecord(QStringLiteral("10.0.0.11"), QStringLiteral("M11"));
+        EXPECT_EQ(first, QStringLiteral("10")) << idType;
+        EXPECT_EQ(second, QStringLiteral("11")) << idType;
+        EXPECT_EQ(Column(dbPath(), QStringLiteral("select ID from 备案表 order by rowid")),
+                  (QStringList{"3", "9", "10", "11"}))
+            << idType;
+
+        // Changing the new record by its ID touches that record only.
+        ASSERT_TRUE(OpenDB());
+        ASSERT_TRUE(OpenShared(RecordById(first)));
+        ASSERT_EQ(SharedRecordset().RecordCount(), 1) << idType;
+        ASSERT_TRUE(SharedRecordset().SetValue(3, QStringLiteral("R10")));
+        ASSERT_TRUE(SharedRecordset().Update());
+        // The lookups ignore case whatever the column's own collation.
+        ASSERT_TRUE(OpenShared(RecordsByMac(QStringLiteral("AA-BB-CC-DD-EE-09"))));
+        EXPECT_EQ(SharedRecordset().Value(QStringLiteral("ID")), QStringLiteral("9")) << idType;
+        ASSERT_TRUE(OpenShared(RecordsByMac(QStringLiteral("m10"))));
+        EXPECT_EQ(SharedRecordset().RecordCount(), 1) << idType;
+        CloseDB();
+        EXPECT_EQ(
+            Column(dbPath(), QStringLiteral("select ID || ':' || ifnull(房间号, '') from 备案表 "
+                                            "order by ID")),
+            (QStringList{"3:", "9:", "10:R10", "11:"}))
+            << idType;
+    }
+}
+
 }  // namespace
 }  // namespace zelvarin

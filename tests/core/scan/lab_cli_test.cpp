@@ -113,6 +113,32 @@ TEST_F(LabCli, ArpAsAnOrdinaryUserWithAndWithoutCapNetRaw) {
     }
 }
 
+// Without CAP_NET_RAW the kernel resolves addresses: a host that drops UDP is found, as it
+// answers ARP; a host gone off the segment is silent once the kernel has no entry it still
+// trusts for it, and found again when it is back. (Within the kernel's reachable time, about
+// half a minute, its old entry still answers for it: see the window's fallback message.)
+TEST_F(LabCli, KernelArpAsAnOrdinaryUserWithHostsThatComeAndGo) {
+    if (!netlab::HaveNftables()) GTEST_SKIP() << "nftables (nft) is not installed";
+    ASSERT_EQ(labhosts::AddComingAndGoingHosts(*lab_), "");
+    const QStringList noCapability = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                      "--no-new-privs"};
+    const auto scan = [&] {
+        const CliRun r = RunScan(
+            {"10.77.0", QString::number(labhosts::kDropsUdp - 1),
+             QString::number(labhosts::kComesAndGoes + 1), "--method", "arp", "--show-silent"},
+            30000, noCapability);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return r.outLines();
+    };
+    EXPECT_EQ(scan(), Lines(labhosts::ComingAndGoingRows(true)));
+    ASSERT_TRUE(lab_->setHostOnline(labhosts::kComesAndGoes, false));
+    // What the kernel's entries look like once their reachable time has run out.
+    netlab::Run({"ip", "neigh", "flush", "dev", "labbr"});
+    EXPECT_EQ(scan(), Lines(labhosts::ComingAndGoingRows(false))) << "gone";
+    ASSERT_TRUE(lab_->setHostOnline(labhosts::kComesAndGoes, true));
+    EXPECT_EQ(scan(), Lines(labhosts::ComingAndGoingRows(true))) << "back again, at once";
+}
+
 TEST_F(LabCli, NetBiosWithItsRealPausesWalkingDown) {
     // 13 down to 11: three hosts; each address costs the two 2 s pauses.
     const CliRun r = RunScan({"10.77.0", "13", "11", "--method", "netbios"}, 60000);

@@ -116,6 +116,36 @@ inline std::vector<ScanRow> ExpectedRows(ScanMethod method, bool showSilent, int
     return rows;
 }
 
+// Two more hosts for the tests of hosts that come and go: one whose firewall drops incoming
+// UDP (it answers ARP only) and one that is taken off the segment and put back.
+inline constexpr int kDropsUdp = 30;
+inline constexpr int kComesAndGoes = 31;
+inline std::string AddComingAndGoingHosts(netlab::Lab& lab) {
+    netlab::HostSpec dropper;
+    dropper.octet = kDropsUdp;
+    dropper.dropsUdp = true;
+    netlab::HostSpec plain;
+    plain.octet = kComesAndGoes;
+    std::string e = lab.addHost(dropper);
+    return e.empty() ? lab.addHost(plain) : e;
+}
+
+// The ARP rows of a scan of kDropsUdp - 1 .. kComesAndGoes + 1 with silent rows on.
+inline std::vector<ScanRow> ComingAndGoingRows(bool comesAndGoesOnline) {
+    const auto answering = [](int number, int octet) {
+        return ScanRow{QString::number(number), Address(octet),
+                       QString::fromStdString(netlab::Lab::MacText(netlab::Lab::DefaultMac(octet))),
+                       QString(), QString()};
+    };
+    const auto silent = [](int octet) {
+        return ScanRow{QString(), Address(octet), kNoAnswerMarker, QString(), QString()};
+    };
+    std::vector<ScanRow> rows = {silent(kDropsUdp - 1), answering(1, kDropsUdp)};
+    rows.push_back(comesAndGoesOnline ? answering(2, kComesAndGoes) : silent(kComesAndGoes));
+    rows.push_back(silent(kComesAndGoes + 1));
+    return rows;
+}
+
 // The lab every scan test shares: built once per test program, with the kernel's
 // neighbour table flushed before each test so each scan starts from what it learns itself.
 class LabSuite : public ::testing::Test {

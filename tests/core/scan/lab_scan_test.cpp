@@ -4,6 +4,8 @@
 #include "core/scan/scan_walk.h"
 #include "lab_hosts.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include "common/qt_gtest.h"
@@ -31,7 +33,8 @@ class LabScan : public labhosts::LabSuite {
         auto probe = MakeProbe(method, options);
         RowSink sink;
         ScanControl control;
-        RunScanWalk({"10.77.0.", first, last, method, silent}, *probe, sink, control);
+        control.showSilent = silent;
+        RunScanWalk({"10.77.0.", first, last, method}, *probe, sink, control);
         return sink.rows;
     }
 };
@@ -77,12 +80,13 @@ TEST_F(LabScan, ArpWalkingDownAndStoppingGivesWhatOneAtATimeGives) {
         auto probe = MakeProbe(ScanMethod::Arp, options);
         RowSink sink;
         ScanControl control;
+        control.showSilent = true;
         // Stop pressed while 10.77.0.14 is handled: it is finished, nothing after it.
         sink.onAddress = [&](const QString& a) {
             if (a == "10.77.0.14") control.stopRequest = true;
         };
         const ScanOutcome out =
-            RunScanWalk({"10.77.0.", 17, 9, ScanMethod::Arp, true}, *probe, sink, control);
+            RunScanWalk({"10.77.0.", 17, 9, ScanMethod::Arp}, *probe, sink, control);
         std::vector<ScanRow> expected;
         int number = 0;
         for (int octet : {17, 16, 15, 14}) {
@@ -115,4 +119,58 @@ TEST_F(LabScan, AdapterStatusQueryReturnsTheBlockOrACode) {
 
     EXPECT_NE(QueryAdapterStatus("10.77.0.15", nullptr).returnCode, 0) << "nothing on 137";
     EXPECT_NE(QueryAdapterStatus("10.77.0.99", nullptr).returnCode, 0) << "no host";
+}
+
+// The scanning machine's own address, answered by a NetBIOS responder that sends an all-zero
+// unit id as Samba does: every method shows the MAC of the interface that holds the address.
+TEST_F(LabScan, TheScanningMachinesOwnAddressShowsItsInterfacesMac) {
+    netlab::HostSpec self;
+    self.octet = netlab::kScannerOctet;
+    self.names = {{"SELF", 0x00, false}, {"LABWG", 0x00, true}};
+    ASSERT_EQ(lab_->addHost(self), "");
+    // The bridge's hardware address, as ip(8) reports it ("link/ether 02:..").
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), {"-o", "link", "show", "labbr"});
+    ASSERT_TRUE(ip.waitForFinished(5000));
+    const QString link = QString::fromLatin1(ip.readAllStandardOutput());
+    const QString mac =
+        link.section(QStringLiteral("link/ether "), 1).left(17).toUpper().replace(u':', u'-');
+    ASSERT_EQ(mac.size(), 17) << link.toStdString();
+    const struct {
+        const char* what;
+        ScanMethod method;
+        ProbeOptions options;
+        bool names;
+    } cases[] = {
+        {"UDP 137", ScanMethod::Udp137, {}, true},
+        {"NetBIOS adapter status", ScanMethod::NetBios, ShortNetBiosPauses(), true},
+        {"ARP, own frames", ScanMethod::Arp, {}, false},
+        {"ARP, kernel neighbour resolution", ScanMethod::Arp, KernelArp(), false},
+    };
+    for (const auto& c : cases) {
+        const ScanRow row{"1", labhosts::Address(netlab::kScannerOctet), mac,
+                          c.names ? QStringLiteral("SELF") : QString(),
+                          c.names ? QStringLiteral("LABWG") : QString()};
+        EXPECT_EQ(Scan(c.method, true, c.options, netlab::kScannerOctet, netlab::kScannerOctet),
+                  std::vector<ScanRow>{row})
+            << c.what;
+    }
+}
+
+// With frames of its own the scan sees a host leave at once and come back at once, and a host
+// that drops UDP answers ARP all the same.
+TEST_F(LabScan, OwnArpFramesSeeHostsLeaveAndComeBackAtOnce) {
+    if (!netlab::HaveNftables()) GTEST_SKIP() << "nftables (nft) is not installed";
+    ASSERT_EQ(labhosts::AddComingAndGoingHosts(*lab_), "");
+    ASSERT_FALSE(netlab::UdpRefused(labhosts::kDropsUdp, 300)) << "the firewall drops UDP";
+    ASSERT_TRUE(netlab::UdpRefused(labhosts::kComesAndGoes, 300));
+    const int first = labhosts::kDropsUdp - 1;
+    const int last = labhosts::kComesAndGoes + 1;
+    EXPECT_EQ(Scan(ScanMethod::Arp, true, {}, first, last), labhosts::ComingAndGoingRows(true));
+    ASSERT_TRUE(lab_->setHostOnline(labhosts::kComesAndGoes, false));
+    EXPECT_EQ(Scan(ScanMethod::Arp, true, {}, first, last), labhosts::ComingAndGoingRows(false))
+        << "gone since the last scan";
+    ASSERT_TRUE(lab_->setHostOnline(labhosts::kComesAndGoes, true));
+    EXPECT_EQ(Scan(ScanMethod::Arp, true, {}, first, last), labhosts::ComingAndGoingRows(true))
+        << "back again";
 }

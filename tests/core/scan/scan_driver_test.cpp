@@ -57,8 +57,8 @@ TEST(ScanDriver, DeliversEventsInWalkOrderOnTheCallersThread) {
         [](ScanMethod, const ProbeOptions&) { return std::make_unique<SlowProbe>(1); });
     Events ev;
     ev.attach(driver);
-    ASSERT_TRUE(driver.start({"10.0.0.", 1, 4, ScanMethod::Udp137, false}));
-    EXPECT_FALSE(driver.start({"10.0.0.", 1, 4, ScanMethod::Udp137, false}));
+    ASSERT_TRUE(driver.start({"10.0.0.", 1, 4, ScanMethod::Udp137}));
+    EXPECT_FALSE(driver.start({"10.0.0.", 1, 4, ScanMethod::Udp137}));
     ASSERT_TRUE(ev.waitDone());
     EXPECT_EQ(ev.log, (QStringList{"10.0.0.1", "10.0.0.2", "row 1 10.0.0.2", "10.0.0.3", "10.0.0.4",
                                    "row 2 10.0.0.4"}));
@@ -72,7 +72,7 @@ TEST(ScanDriver, StopEndsTheWalkAndTwoClicksCancel) {
         [](ScanMethod, const ProbeOptions&) { return std::make_unique<SlowProbe>(20); });
     Events ev;
     ev.attach(driver);
-    ASSERT_TRUE(driver.start({"10.0.0.", 1, 200, ScanMethod::Udp137, false}));
+    ASSERT_TRUE(driver.start({"10.0.0.", 1, 200, ScanMethod::Udp137}));
     driver.toggleStop();
     driver.toggleStop();
     EXPECT_FALSE(driver.stopRequested());
@@ -89,7 +89,7 @@ TEST(ScanDriver, DestroyingARunningDriverEndsTheWalk) {
         ScanDriver driver;
         driver.setProbeFactory(
             [](ScanMethod, const ProbeOptions&) { return std::make_unique<SlowProbe>(20); });
-        ASSERT_TRUE(driver.start({"10.0.0.", 1, 255, ScanMethod::Udp137, false}));
+        ASSERT_TRUE(driver.start({"10.0.0.", 1, 255, ScanMethod::Udp137}));
     }
     EXPECT_LT(t.elapsed(), 2000);
     QCoreApplication::processEvents();  // the queued events of the dead driver go nowhere

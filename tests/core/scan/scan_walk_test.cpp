@@ -63,8 +63,9 @@ TEST(ScanWalk, UdpRowsNumberingAndSilentRows) {
         TableProbe probe(ScanMethod::Udp137, answers);
         Recorder sink;
         ScanControl control;
+        control.showSilent = silent;
         const ScanOutcome out =
-            RunScanWalk({"10.0.0.", 1, 5, ScanMethod::Udp137, silent}, probe, sink, control);
+            RunScanWalk({"10.0.0.", 1, 5, ScanMethod::Udp137}, probe, sink, control);
         std::vector<ScanRow> expected;
         if (silent) expected.push_back({"", "10.0.0.1", "IP无响应", "", ""});
         expected.push_back({"1", "10.0.0.2", "00-0A-E4-20-53-57", "WS02", "WG"});
@@ -83,7 +84,8 @@ TEST(ScanWalk, ArpCutsDigitsAndShowsAddressAfterTheProbe) {
     TableProbe probe(ScanMethod::Arp, {{"10.0.0.7", {true, "000AE4205357", "", ""}}});
     Recorder sink;
     ScanControl control;
-    RunScanWalk({"10.0.0.", 7, 8, ScanMethod::Arp, true}, probe, sink, control);
+    control.showSilent = true;
+    RunScanWalk({"10.0.0.", 7, 8, ScanMethod::Arp}, probe, sink, control);
     EXPECT_EQ(sink.events, (QStringList{"row 10.0.0.7", "addr 10.0.0.7", "pct 50", "row 10.0.0.8",
                                         "addr 10.0.0.8", "pct 100"}));
     ASSERT_EQ(sink.rows.size(), 2u);
@@ -95,8 +97,7 @@ TEST(ScanWalk, WalksDownAndSingleAddress) {
     TableProbe down(ScanMethod::Udp137, {});
     Recorder sink;
     ScanControl control;
-    ScanOutcome out =
-        RunScanWalk({"192.168.000.", 10, 5, ScanMethod::Udp137, false}, down, sink, control);
+    ScanOutcome out = RunScanWalk({"192.168.000.", 10, 5, ScanMethod::Udp137}, down, sink, control);
     EXPECT_EQ(down.probed, (QStringList{"192.168.000.10", "192.168.000.9", "192.168.000.8",
                                         "192.168.000.7", "192.168.000.6", "192.168.000.5"}));
     EXPECT_EQ(down.begun, down.probed);
@@ -106,7 +107,7 @@ TEST(ScanWalk, WalksDownAndSingleAddress) {
     EXPECT_EQ(sink.events.last(), "pct 100");
 
     TableProbe one(ScanMethod::Udp137, {});
-    out = RunScanWalk({"1.2.3.", 9, 9, ScanMethod::Udp137, false}, one, sink, control);
+    out = RunScanWalk({"1.2.3.", 9, 9, ScanMethod::Udp137}, one, sink, control);
     EXPECT_EQ(one.probed, QStringList{"1.2.3.9"});
     EXPECT_EQ(out.summary, QStringLiteral("扫描结束！\r\n共扫描1个IP，有响应IP数0个"));
 }
@@ -116,7 +117,7 @@ TEST(ScanWalk, FullRangeFirstAndLastProgress) {
     Recorder sink;
     ScanControl control;
     const ScanOutcome out =
-        RunScanWalk({"10.0.0.", 1, 255, ScanMethod::Udp137, false}, probe, sink, control);
+        RunScanWalk({"10.0.0.", 1, 255, ScanMethod::Udp137}, probe, sink, control);
     EXPECT_EQ(sink.events.at(1), "pct 0");
     EXPECT_EQ(sink.events.last(), "pct 100");
     EXPECT_TRUE(sink.rows.empty());
@@ -133,7 +134,7 @@ TEST(ScanWalk, StopAfterTheKthAddressAndDoubleClickCancels) {
         };
         Recorder sink;
         const ScanOutcome out =
-            RunScanWalk({"10.0.0.", 1, 255, ScanMethod::Udp137, false}, probe, sink, control);
+            RunScanWalk({"10.0.0.", 1, 255, ScanMethod::Udp137}, probe, sink, control);
         EXPECT_EQ(probe.probed.size(), k);
         EXPECT_EQ(out.probed, k);
         EXPECT_EQ(out.summary, QStringLiteral("扫描结束！\r\n共扫描%1个IP，有响应IP数0个").arg(k));
@@ -145,8 +146,7 @@ TEST(ScanWalk, StopAfterTheKthAddressAndDoubleClickCancels) {
         if (a == "10.0.0.8") control.stopRequest = true;
     };
     Recorder sink;
-    EXPECT_EQ(
-        RunScanWalk({"10.0.0.", 10, 1, ScanMethod::Udp137, false}, down, sink, control).probed, 3);
+    EXPECT_EQ(RunScanWalk({"10.0.0.", 10, 1, ScanMethod::Udp137}, down, sink, control).probed, 3);
 
     TableProbe twice(ScanMethod::Udp137, {});
     ScanControl c2;
@@ -156,7 +156,7 @@ TEST(ScanWalk, StopAfterTheKthAddressAndDoubleClickCancels) {
             c2.stopRequest = !c2.stopRequest;
         }
     };
-    EXPECT_EQ(RunScanWalk({"10.0.0.", 1, 9, ScanMethod::Udp137, false}, twice, sink, c2).probed, 9);
+    EXPECT_EQ(RunScanWalk({"10.0.0.", 1, 9, ScanMethod::Udp137}, twice, sink, c2).probed, 9);
 }
 
 TEST(ScanWalk, UdpThatCannotStartProbesNothing) {
@@ -164,10 +164,30 @@ TEST(ScanWalk, UdpThatCannotStartProbesNothing) {
     probe.startOk = false;
     Recorder sink;
     ScanControl control;
+    control.showSilent = true;
     const ScanOutcome out =
-        RunScanWalk({"10.0.0.", 1, 5, ScanMethod::Udp137, true}, probe, sink, control);
+        RunScanWalk({"10.0.0.", 1, 5, ScanMethod::Udp137}, probe, sink, control);
     EXPECT_FALSE(out.started);
     EXPECT_TRUE(out.summary.isEmpty());
     EXPECT_TRUE(probe.probed.isEmpty());
     EXPECT_TRUE(sink.events.isEmpty());
+}
+
+// "显示无响应IP" is read for every address: ticked or cleared while an address is probed, it
+// counts from that address on.
+TEST(ScanWalk, ShowSilentIsReadForEveryAddress) {
+    for (ScanMethod method : {ScanMethod::Udp137, ScanMethod::NetBios, ScanMethod::Arp}) {
+        TableProbe probe(method, {});
+        ScanControl control;
+        probe.onProbe = [&](const QString& a) {
+            if (a == "10.0.0.3") control.showSilent = true;
+            if (a == "10.0.0.5") control.showSilent = false;
+        };
+        Recorder sink;
+        RunScanWalk({"10.0.0.", 1, 6, method}, probe, sink, control);
+        QStringList silentRows;
+        for (const ScanRow& r : sink.rows)
+            if (r.isSilent()) silentRows << r.ip;
+        EXPECT_EQ(silentRows, (QStringList{"10.0.0.3", "10.0.0.4"})) << int(method);
+    }
 }

@@ -236,6 +236,46 @@ TEST_F(RecordEditorTest, EditChecksOnlyChangedValues) {
     EXPECT_EQ(form->recordId(), a);
 }
 
+// Imports and loaded scan files file MACs in lower case; such a record must still save.
+TEST_F(RecordEditorTest, ARecordWithALowerCaseMacIsNotItsOwnDuplicate) {
+    const QString id = addRecord(QStringLiteral("10.0.0.1"), QStringLiteral("00-0a-e4-20-53-57"));
+    open(id);
+    clickSave();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].text, QStringLiteral("保存成功！"));
+    EXPECT_EQ(stored(id).value(2), QStringLiteral("00-0A-E4-20-53-57"));
+
+    // Its IP changed and its MAC as it was: only the IP is a new value.
+    addRecord(QStringLiteral("10.0.0.7"), QStringLiteral("00-00-00-00-00-07"));
+    const QString other =
+        addRecord(QStringLiteral("10.0.0.2"), QStringLiteral("aa-bb-cc-dd-ee-ff"));
+    open(other);
+    form->setBoxText(0, QStringLiteral("10.0.0.3"));
+    clickSave();
+    EXPECT_EQ(prompter.shown.last().text, QStringLiteral("保存成功！"));
+    EXPECT_EQ(stored(other).mid(1, 2),
+              (QStringList{QStringLiteral("10.0.0.3"), QStringLiteral("AA-BB-CC-DD-EE-FF")}));
+    EXPECT_EQ(recordCount(), 3);
+}
+
+// In a table whose IDs are not SQLite's row numbers, a second 保存 updates the record just
+// added, never the record whose ID equals its row number.
+TEST_F(RecordEditorTest, SecondSaveInATableWithForeignIdsUpdatesTheNewRecord) {
+    makeForeignTable(QStringLiteral("INT PRIMARY KEY"),
+                     {{3, "10.0.0.3", "00-00-00-00-00-03"}, {9, "10.0.0.9", "00-00-00-00-00-09"}});
+    const QStringList third = stored(QStringLiteral("3"));
+    open();
+    fill(QStringLiteral("10.0.0.10"), QStringLiteral("00-00-00-00-00-10"));
+    clickSave();
+    EXPECT_EQ(form->recordId(), QStringLiteral("10"));
+    form->setBoxText(2, QStringLiteral("R10"));
+    clickSave();
+    EXPECT_EQ(prompter.shown.last().text, QStringLiteral("保存成功！"));
+    EXPECT_EQ(stored(QStringLiteral("3")), third);
+    EXPECT_EQ(stored(QStringLiteral("10")).value(3), QStringLiteral("R10"));
+    EXPECT_EQ(recordCount(), 3);
+}
+
 TEST_F(RecordEditorTest, LockedPortBoxKeepsTheStoredValue) {
     const QString id = addRecord({{QStringLiteral("IP地址"), QStringLiteral("10.0.0.1")},
                                   {QStringLiteral("MAC地址"), QStringLiteral("00-00-00-00-00-01")},
@@ -305,6 +345,35 @@ TEST_F(RecordEditorTest, DatabaseFailureOnSaveIsReportedAndNothingIsLost) {
     EXPECT_EQ(saved->count(), 0);
     EXPECT_TRUE(form->addMode());
     EXPECT_EQ(form->boxText(0), QStringLiteral("10.0.0.1"));
+}
+
+// A record that could not be loaded is never written: its boxes are empty, and saving them
+// would blank the record.
+TEST_F(RecordEditorTest, AfterAFailedLoadNothingIsSaved) {
+    Fields all;
+    for (int i = 1; i < 17; ++i) all << qMakePair(FilingColumns()[i], QStringLiteral("v%1").arg(i));
+    all[0].second = QStringLiteral("10.0.0.1");
+    all[1].second = QStringLiteral("00-00-00-00-00-01");
+    const QString id = addRecord(all);
+    const QStringList before = stored(id);
+    const QByteArray good = testing::ReadBytes(dbPath());
+    const auto writeFile = [this](const QByteArray& bytes) {
+        QFile f(dbPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    writeFile("garbage");
+    open(id);
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("运行错误"));
+    EXPECT_TRUE(form->loadFailed());
+
+    writeFile(good);
+    fill(QStringLiteral("10.0.0.1"), QStringLiteral("00-00-00-00-00-01"));
+    clickSave();
+    EXPECT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(saved->count(), 0);
+    EXPECT_EQ(stored(id), before);
 }
 
 TEST_F(RecordEditorTest, EditingARecordRemovedMeanwhileIsReportedNotSaved) {

@@ -70,6 +70,7 @@ class MainWindowScan : public ::testing::Test {
             script.methods.push_back(m);
             return std::make_unique<ScriptProbe>(script, m);
         };
+        s.rawArpAllowed = [this] { return rawArp; };
         return s;
     }
     void SetUp() override {
@@ -129,6 +130,7 @@ class MainWindowScan : public ::testing::Test {
     zelvarin::testing::MainWindowUi ui{form};
     QStringList timerCalls;  // whether the monitor's timer runs when each scan has ended
     int ended = 0;
+    bool rawArp = true;
 };
 
 ProbeAnswer Host(const char* mac, const char* name, const char* workgroup) {
@@ -223,6 +225,38 @@ TEST_F(MainWindowScan, TwoStopClicksCancel) {
     script.release = true;
     ASSERT_TRUE(waitEnded(1));
     EXPECT_EQ(ui.summaryLabel->text(), "扫描结束！\r\n共扫描4个IP，有响应IP数0个");
+}
+
+// Without raw ARP the first ARP scan says once what the fallback cannot do.
+TEST_F(MainWindowScan, ArpFallbackIsToldOnceWithWhatItCannotSee) {
+    rawArp = false;
+    range("1", "2");
+    ASSERT_TRUE(clickScanAndWait());  // UDP 137: nothing to tell
+    EXPECT_TRUE(prompter.shown.isEmpty());
+    ui.arpRadio->setChecked(true);
+    ASSERT_TRUE(clickScanAndWait());
+    ASSERT_TRUE(clickScanAndWait());
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("提示"));
+    EXPECT_TRUE(prompter.shown[0].text.contains(QStringLiteral("CAP_NET_RAW")));
+    EXPECT_TRUE(prompter.shown[0].text.contains(
+        QStringLiteral("刚离线的主机在约一分钟内仍可能显示为有响应")));
+}
+
+// 显示无响应IP ticked while an address is being probed counts from that address on.
+TEST_F(MainWindowScan, ShowSilentTickedDuringTheScanCountsFromThere) {
+    script.holdAt = "10.0.0.3";
+    script.answers = {{"10.0.0.4", Host("00-00-00-00-00-04", "H4", "WG")}};
+    range("1", "5");
+    QTest::mouseClick(ui.scanButton, Qt::LeftButton);
+    ASSERT_TRUE(labelShows("10.0.0.3"));
+    QTest::mouseClick(ui.showSilentCheck, Qt::LeftButton);
+    ASSERT_TRUE(ui.showSilentCheck->isChecked());
+    script.release = true;
+    ASSERT_TRUE(waitEnded(1));
+    EXPECT_EQ(rows(),
+              (QStringList{"|10.0.0.3|IP无响应|| [2]", "1|10.0.0.4|00-00-00-00-00-04|H4|WG [1]",
+                           "|10.0.0.5|IP无响应|| [2]"}));
 }
 
 TEST_F(MainWindowScan, BadRangeShowsItsMessageAndLeavesTheListAlone) {
