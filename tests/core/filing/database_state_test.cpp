@@ -2,9 +2,9 @@
 #include "core/filing/database.h"
 #include "core/filing/filing_queries.h"
 
+#include "common/filing_fixture.h"
 #include "common/qt_gtest.h"
 #include "common/read_only_folder.h"
-#include "common/filing_fixture.h"
 
 #include <QDir>
 #include <QFile>

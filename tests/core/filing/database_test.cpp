@@ -2,8 +2,8 @@
 #include "core/filing/filing_queries.h"
 #include "core/filing/filing_schema.h"
 
-#include "common/qt_gtest.h"
 #include "common/filing_fixture.h"
+#include "common/qt_gtest.h"
 
 #include <QFile>
 #include <QSqlDatabase>

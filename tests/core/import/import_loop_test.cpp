@@ -4,8 +4,8 @@
 #include "core/filing/database.h"
 #include "core/filing/filing_queries.h"
 
-#include "common/qt_gtest.h"
 #include "common/filing_fixture.h"
+#include "common/qt_gtest.h"
 
 #include <QFile>
 #include <QSqlDatabase>

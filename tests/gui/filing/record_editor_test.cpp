@@ -5,8 +5,8 @@
 #include "core/filing/filing_schema.h"
 
 #include "common/fake_prompter.h"
-#include "common/qt_gtest.h"
 #include "common/filing_fixture.h"
+#include "common/qt_gtest.h"
 
 #include <QApplication>
 #include <QLabel>

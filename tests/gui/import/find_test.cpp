@@ -4,9 +4,9 @@
 #include "gui/main_window/main_window.h"
 
 #include "common/fake_prompter.h"
+#include "common/filing_fixture.h"
 #include "common/main_window_ui.h"
 #include "common/qt_gtest.h"
-#include "common/filing_fixture.h"
 
 #include <QApplication>
 #include <QTest>
