@@ -8,6 +8,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -211,5 +213,20 @@ TEST_F(CliCompare, ReportWritesTheFindingsAsTheWindowSavesThem) {
         r = zelvarin::testing::RunCli(QStringList{"report", "--scan", scan, "--db", db} + e.args);
         EXPECT_EQ(r.exitCode, 2) << e.errPart.toStdString();
         EXPECT_TRUE(r.err.contains(e.errPart)) << r.err.toStdString();
+    }
+}
+
+TEST_F(CliCompare, JsonFindings) {
+    const CliRun r = RunCli({"--scan", scan, "--db", db, "--json"});
+    EXPECT_EQ(r.exitCode, 1);
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    const char* kinds[] = {"ip-not-assigned", "ip-not-assigned", "mac-filed-with-other"};
+    const char* filed[] = {"", "", "10.0.0.6"};
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject o = QJsonDocument::fromJson(lines[i].toUtf8()).object();
+        EXPECT_EQ(o["kind"].toString(), kinds[i]) << i;
+        EXPECT_EQ(o["filed"].toString(), filed[i]) << i;
+        EXPECT_FALSE(o["text"].toString().isEmpty());
     }
 }

@@ -28,6 +28,11 @@ int OpenSocket() {
 
 }  // namespace
 
+int PatientReplyTarget(const QHash<quint32, int>& askedByIp, quint32 fromIp, quint16 fromPort) {
+    if (fromPort != 137) return -1;
+    return askedByIp.value(fromIp, -1);
+}
+
 PatientUdp137Probe::PatientUdp137Probe(const ProbeOptions& options, PatientTiming timing)
     : options_(options), timing_(timing) {}
 
@@ -92,10 +97,10 @@ void PatientUdp137Probe::receiveAll() {
             const ssize_t got = ::recvfrom(fd, buffer, kNbstatReceiveLimit, MSG_DONTWAIT,
                                            reinterpret_cast<sockaddr*>(&from), &fromLength);
             if (got < 0) break;
-            if (got == 0 || fromLength < sizeof from || ntohs(from.sin_port) != 137) continue;
-            const auto it = byIp_.constFind(from.sin_addr.s_addr);
-            if (it == byIp_.constEnd()) continue;  // nobody we asked
-            Target& t = targets_[*it];
+            if (got == 0 || fromLength < sizeof from) continue;
+            const int index = PatientReplyTarget(byIp_, from.sin_addr.s_addr, ntohs(from.sin_port));
+            if (index < 0) continue;  // nobody we asked
+            Target& t = targets_[index];
             if (t.answered) continue;
             ProbeAnswer answer = Udp137Answer(buffer, got, t.address);
             if (!answer.answered) continue;  // malformed: still waiting for a real one

@@ -25,6 +25,10 @@ struct PatientTiming {
     std::chrono::milliseconds window{430};
 };
 
+// Which asked address a datagram answers: the first walk position of its source address
+// when it comes from port 137, -1 for anybody else (a host nobody asked, another port).
+int PatientReplyTarget(const QHash<quint32, int>& askedByIp, quint32 fromIp, quint16 fromPort);
+
 // "UDP 137(快)" for slow hosts: every request of the walk goes out ahead from a few
 // sockets, answers are matched to the address they come from as they arrive (the same
 // bounds-checked decoder and MAC rules), the silent ones are asked once more where that

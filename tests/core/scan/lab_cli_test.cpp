@@ -1,10 +1,14 @@
 // zelvarin-cli scanning the lab from inside its namespace: rows on stdout, the summary on
 // stderr, exit codes.
+#include "core/filing/database.h"
+#include "core/filing/filing_queries.h"
 #include "core/scan/scan_file.h"
 #include "lab_hosts.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -157,4 +161,89 @@ TEST_F(LabCli, BadRangeExitsWithTwoAndProbesNothing) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_EQ(r.err, QStringLiteral("无效的IP地址,含>255数字.\n"));
+}
+
+TEST_F(LabCli, CheckScansComparesAndSaysSoInItsExitCode) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath("ipmac.mdb");
+    SetDatabaseFile(db);
+    {
+        // WS10 filed with its MAC; WS11 filed with another one.
+        ASSERT_TRUE(OpenDB(DbAccess::Write));
+        ASSERT_TRUE(OpenShared(NoRecords()));
+        for (const auto& [ip, mac] : {std::pair{"10.77.0.10", "02-77-00-00-00-0A"},
+                                      std::pair{"10.77.0.11", "02-77-00-00-00-99"}}) {
+            SharedRecordset().AddNew();
+            ASSERT_TRUE(SharedRecordset().SetValue(1, ip));
+            ASSERT_TRUE(SharedRecordset().SetValue(2, mac));
+            ASSERT_TRUE(SharedRecordset().Update());
+        }
+        CloseDB();
+    }
+    SetDatabaseFile(QString());
+
+    CliRun r = zelvarin::testing::RunCli({"check", "10.77.0", "10", "10", "--db", db}, 30000);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.startsWith("扫描结束！")) << r.err.toStdString();
+
+    const QString report = dir.filePath("r.html");
+    r = zelvarin::testing::RunCli(
+        {"check", "10.77.0", "10", "11", "--db", db, "--patient", "--json", "--report", report},
+        30000);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("用时")) << r.err.toStdString();  // the patient scan's duration
+    const QStringList lines = r.outLines();
+    ASSERT_EQ(lines.size(), 2);
+    const struct {
+        QString kind;
+        QString filed;
+    } expected[] = {{"ip-filed-for-other", "02-77-00-00-00-99"}, {"mac-not-filed", ""}};
+    for (int i = 0; i < 2; ++i) {
+        QJsonParseError error;
+        const QJsonObject o = QJsonDocument::fromJson(lines[i].toUtf8(), &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << lines[i].toStdString();
+        EXPECT_EQ(o["kind"].toString(), expected[i].kind);
+        EXPECT_EQ(o["ip"].toString(), "10.77.0.11");
+        EXPECT_EQ(o["mac"].toString(), "02-77-00-00-00-0B");
+        EXPECT_EQ(o["filed"].toString(), expected[i].filed);
+        EXPECT_TRUE(o["text"].toString().startsWith("02-77-00-00-00-0B滥用IP:10.77.0.11;"));
+        EXPECT_TRUE(QDateTime::fromString(o["time"].toString(), Qt::ISODate).isValid());
+    }
+    EXPECT_TRUE(QFile::exists(report));
+
+    // Errors: no database (nothing is scanned or created), a bad range, --patient with ARP.
+    const QString missing = dir.filePath("none.mdb");
+    const QStringList errors[] = {
+        {"check", "10.77.0", "10", "10", "--db", missing},
+        {"check", "10.77.0", "10", "300", "--db", db},
+        {"check", "10.77.0", "10", "10", "--db", db, "--method", "arp", "--patient"},
+    };
+    for (const QStringList& args : errors) {
+        r = zelvarin::testing::RunCli(args, 30000);
+        EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST_F(LabCli, ScanJsonRows) {
+    const CliRun r = RunScan({"10.77.0", "9", "10", "--show-silent", "--json"}, 30000);
+    ASSERT_EQ(r.exitCode, 0);
+    const QStringList lines = r.outLines();
+    ASSERT_EQ(lines.size(), 2);
+    const QJsonObject silent = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+    const QJsonObject ws10 = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+    EXPECT_EQ(silent, (QJsonObject{{"number", ""},
+                                   {"ip", "10.77.0.9"},
+                                   {"mac", "IP无响应"},
+                                   {"name", ""},
+                                   {"workgroup", ""},
+                                   {"answered", false}}));
+    EXPECT_EQ(ws10, (QJsonObject{{"number", "1"},
+                                 {"ip", "10.77.0.10"},
+                                 {"mac", "02-77-00-00-00-0A"},
+                                 {"name", "WS10"},
+                                 {"workgroup", "WORKGROUP"},
+                                 {"answered", true}}));
 }
