@@ -3,6 +3,7 @@
 #include "cli/cli_db.h"
 #include "cli/cli_import_scan.h"
 #include "cli/cli_scan.h"
+#include "cli/cli_workbook.h"
 #include "cli/command_line.h"
 #include "core/version.h"
 
@@ -25,6 +26,8 @@ const Command kCommands[] = {
     {"report", "compare and write the findings report (TXT or HTML)", zelvarin::RunCliReport},
     {"db", "back up, restore or compact a filing database", zelvarin::RunCliDb},
     {"import-scan", "file a scan file's rows into a filing database", zelvarin::RunCliImportScan},
+    {"export", "write the filing table of a database as a workbook", zelvarin::RunCliExport},
+    {"import", "file a workbook sheet's rows into a filing database", zelvarin::RunCliImport},
 };
 
 QString Overview() {
