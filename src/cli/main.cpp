@@ -4,6 +4,7 @@
 #include "cli/cli_db.h"
 #include "cli/cli_import_scan.h"
 #include "cli/cli_scan.h"
+#include "cli/cli_workbook.h"
 #include "cli/command_line.h"
 #include "core/version.h"
 
@@ -27,6 +28,8 @@ const Command kCommands[] = {
     {"check", "scan, compare with a filing database, report: one step", zelvarin::RunCliCheck},
     {"db", "back up, restore or compact a filing database", zelvarin::RunCliDb},
     {"import-scan", "file a scan file's rows into a filing database", zelvarin::RunCliImportScan},
+    {"export", "write the filing table of a database as a workbook", zelvarin::RunCliExport},
+    {"import", "file a workbook sheet's rows into a filing database", zelvarin::RunCliImport},
 };
 
 QString Overview() {

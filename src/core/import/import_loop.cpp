@@ -26,8 +26,9 @@ enum class RowStep { Written, Passed, Cancelled };
 // One row against the table: the lookup, then add, overwrite or pass over.
 DbResult HandleRow(const ImportRow& row, const ImportPlan& plan, const ImportHooks& hooks,
                    RowStep& step) {
-    const SqlQuery lookup =
-        plan.key == MatchKey::Ip ? RecordsByIp(row.ip()) : RecordsByMac(row.mac());
+    // An empty cell is looked up as the empty text it is filed as: a null would match nothing.
+    const SqlQuery lookup = plan.key == MatchKey::Ip ? RecordsByIp(NotNull(row.ip()))
+                                                     : RecordsByMac(NotNull(row.mac()));
     if (DbResult r = OpenShared(lookup); !r) return r;
     Recordset& rs = SharedRecordset();
     if (rs.Eof()) {

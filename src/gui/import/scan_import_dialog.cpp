@@ -2,6 +2,7 @@
 
 #include "core/import/scan_row_import.h"
 #include "gui/filing/db_failure_box.h"
+#include "gui/import/import_prompts.h"
 #include "gui/import/scan_import_names.h"
 #include "gui/widgets/prompter.h"
 #include "gui/widgets/scan_list_rows.h"
@@ -26,20 +27,6 @@ template <typename T>
 T* Named(T* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
-}
-
-DuplicateAnswer AskAboutDuplicate(QWidget* parent, const QString& condition) {
-    switch (CurrentPrompter().message(parent, DuplicateQuestionText(condition),
-                                      QStringLiteral("提示"), Prompter::Icon::Information,
-                                      Prompter::Yes | Prompter::No | Prompter::Cancel,
-                                      Prompter::No)) {
-        case Prompter::Yes:
-            return DuplicateAnswer::Yes;
-        case Prompter::Cancel:
-            return DuplicateAnswer::Cancel;
-        default:
-            return DuplicateAnswer::No;
-    }
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ class ScanFileCommands;
 class ScanListTooltip;
 class TrayIcon;
 class WorkbookExportCommands;
+class WorkbookImportCommand;
 class FindCommands;
 class PingCommand;
 class ScanDriver;
@@ -247,6 +248,7 @@ class MainWindow : public QMainWindow {
     ScanListTooltip* tooltip_ = nullptr;
     FindingsPrintCommand* print_ = nullptr;
     WorkbookExportCommands* workbooks_ = nullptr;
+    WorkbookImportCommand* workbookImport_ = nullptr;
     ScanImportCommands* scanImport_ = nullptr;
     FindCommands* finder_ = nullptr;
     PingCommand* ping_ = nullptr;

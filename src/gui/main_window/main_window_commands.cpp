@@ -15,6 +15,7 @@
 #include "gui/filing/workbook_export_commands.h"
 #include "gui/import/find_commands.h"
 #include "gui/import/scan_import_commands.h"
+#include "gui/import/workbook_import_command.h"
 #include "gui/main_window/scan_file_commands.h"
 #include "gui/monitor/auto_monitor.h"
 #include "gui/monitor/comparison_commands.h"
@@ -54,6 +55,7 @@ void MainWindow::buildParts() {
     tooltip_ = new ScanListTooltip(scanList_, this);
     print_ = new FindingsPrintCommand(findingsList_, this, this);
     workbooks_ = new WorkbookExportCommands(scanList_, this, this);
+    workbookImport_ = new WorkbookImportCommand(this, this);
     // The box shows whether the program does start with the session.
     autostartCheck_->setChecked(AutostartEnabled());
     scanImport_ = new ScanImportCommands(scanList_, this, this);
@@ -98,6 +100,10 @@ void MainWindow::connectCommands() {
 
     connect(exportFilingAction_, &QAction::triggered, workbooks_,
             &WorkbookExportCommands::exportFilingTable);
+    connect(importWorkbookAction_, &QAction::triggered, workbookImport_,
+            &WorkbookImportCommand::open);
+    connect(workbookImport_, &WorkbookImportCommand::filingTableChanged, filing,
+            &FilingListPanel::reload);
 
     // The database file.
     connect(backupAction_, &QAction::triggered, database_, &DatabaseCommands::backup);

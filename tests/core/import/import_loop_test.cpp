@@ -215,7 +215,7 @@ TEST_F(ImportLoopTest, ProgressAfterEachHandledRowAndEventsBeforeEachLookup) {
     EXPECT_EQ(steps, (QStringList{"events", "33", "events", "66", "events", "ask"}));
 }
 
-TEST_F(ImportLoopTest, AnEmptyCellIsFiledAsEmptyTextNotNull) {
+TEST_F(ImportLoopTest, AnEmptyCellIsFiledAndMatchedAsEmptyText) {
     ASSERT_TRUE(ImportIntoFilingTable(ScanImportRows({Scan("10.0.0.1", "")}),
                                       ScanImportPlan(MatchKey::Ip, DuplicateTreatment::Ask, 1))
                     .error.ok());
@@ -233,6 +233,17 @@ TEST_F(ImportLoopTest, AnEmptyCellIsFiledAsEmptyTextNotNull) {
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("n"));
+
+    // A row whose MAC cell is empty (a null text, as a workbook reader gives it) finds the
+    // record filed with an empty MAC.
+    ImportRow row;
+    row.values[1] = QStringLiteral("10.0.0.2");
+    row.listRow = 1;
+    ImportPlan plan = ScanImportPlan(MatchKey::Mac, DuplicateTreatment::Skip, 1);
+    const ImportOutcome again = ImportIntoFilingTable({row}, plan);
+    EXPECT_TRUE(again.error.ok());
+    EXPECT_EQ(again.imported, 0);
+    EXPECT_EQ(table(), QStringList{"10.0.0.1"});
 }
 
 TEST_F(ImportLoopTest, AFailureEndsTheLoopAndKeepsTheRowsSavedBeforeIt) {
