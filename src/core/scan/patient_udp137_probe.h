@@ -15,14 +15,15 @@ namespace zelvarin {
 
 // The timing of the patient UDP 137 scan.
 struct PatientTiming {
-    // Between two requests: the whole /24 goes out in about 25 ms, far below what a
-    // switch or a host notices, and no send waits for the neighbour resolution.
-    std::chrono::microseconds pace{100};
+    // Between two requests: the whole /24 goes out in about 50 ms. Faster, the burst of
+    // ARP broadcasts it sets off delays the answers more than it gains.
+    std::chrono::microseconds pace{200};
     // Still-silent addresses are asked once more this long after the first round.
     std::chrono::milliseconds repeatAfter{120};
     // How long answers are taken after the last first-round request: a host that delays
-    // its ARP reply and its node status reply by 200 ms each still makes it on first contact.
-    std::chrono::milliseconds window{430};
+    // its ARP reply and its node status reply by 200 ms each still makes it on first contact
+    // (about 400 ms, up to 470 ms while a whole /24 is being resolved at once).
+    std::chrono::milliseconds window{450};
 };
 
 // Which asked address a datagram answers: the first walk position of its source address
