@@ -2,8 +2,8 @@
 // and the end state.
 #include "gui/main_window/main_window.h"
 
-#include "core/scan/arp_raw.h"
 #include "core/scan/range_check.h"
+#include "core/scan/raw_access.h"
 #include "core/scan/scan_driver.h"
 #include "core/scan/scan_text.h"
 #include "gui/monitor/auto_monitor.h"
@@ -12,7 +12,6 @@
 #include "gui/widgets/sentence_check_box.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -73,18 +72,16 @@ void MainWindow::runScan() {
     driver_->start(plan);
 }
 
-// Without CAP_NET_RAW the ARP method still works through the kernel's neighbour table,
-// only slower; say so once per run of the program rather than on every scan.
+// Without its own ARP frames (neither root nor a working helper beside the program) the ARP
+// method still works through the kernel's neighbour table, only slower; say once per run of
+// the program what is missing rather than on every scan.
 void MainWindow::tellOnceWhenArpFallsBack() {
     static bool told = false;
-    if (told || RawArpAllowed()) return;
+    if (told) return;
+    const QString text = ArpFallbackText(CheckRawAccess(NetrawService::Arp));
+    if (text.isEmpty()) return;
     told = true;
-    CurrentPrompter().message(this,
-                              QStringLiteral("本程序没有发送原始ARP包的权限(CAP_NET_RAW)，"
-                                             "ARP方式改由系统解析地址，速度较慢。\r\n"
-                                             "可由管理员执行: setcap cap_net_raw+ep ") +
-                                  QCoreApplication::applicationFilePath(),
-                              QStringLiteral("提示"), Prompter::Icon::Information);
+    CurrentPrompter().message(this, text, QStringLiteral("提示"), Prompter::Icon::Information);
 }
 
 void MainWindow::showScanAddress(const QString& address) {
