@@ -80,12 +80,14 @@ using Mac = std::array<std::uint8_t, 6>;
 
 struct ArpRequest {
     Ipv4 target = 0;
+    bool operator==(const ArpRequest&) const = default;
 };
 struct EchoRequest {
     Ipv4 target = 0;
     std::uint16_t id = 0;
     std::uint16_t seq = 0;
     std::uint16_t waitMs = 0;
+    bool operator==(const EchoRequest&) const = default;
 };
 using Request = std::variant<ArpRequest, EchoRequest>;
 
@@ -93,15 +95,18 @@ struct Hello {
     std::uint8_t version = kProtocolVersion;
     HelloState state = HelloState::Ready;
     std::uint16_t error = 0;
+    bool operator==(const Hello&) const = default;
 };
 struct ArpAsked {
     Ipv4 target = 0;
     Verdict verdict = Verdict::Done;
+    bool operator==(const ArpAsked&) const = default;
 };
 struct ArpReply {
     Ipv4 sender = 0;
     Mac mac{};
     std::uint64_t arrivalNs = 0;
+    bool operator==(const ArpReply&) const = default;
 };
 struct EchoResult {
     Ipv4 target = 0;
@@ -109,10 +114,12 @@ struct EchoResult {
     std::uint16_t seq = 0;
     Verdict verdict = Verdict::NoReply;
     std::uint32_t roundTripUs = 0;
+    bool operator==(const EchoResult&) const = default;
 };
 struct Refused {
     std::uint8_t requestType = 0;
     Verdict verdict = Verdict::Junk;
+    bool operator==(const Refused&) const = default;
 };
 using Response = std::variant<Hello, ArpAsked, ArpReply, EchoResult, Refused>;
 

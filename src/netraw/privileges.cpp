@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace zelvarin::netraw {
 
@@ -33,6 +34,8 @@ int CapSet(__user_cap_data_struct (&data)[2]) {
 }  // namespace
 
 void ClearEnvironment() {
+    // Blank the strings too: nothing read later, not even /proc/<pid>/environ, shows them.
+    for (char** e = environ; e && *e; ++e) std::memset(*e, 0, std::strlen(*e));
     ::clearenv();
 }
 

@@ -6,7 +6,7 @@
 
 namespace zelvarin::netraw {
 
-// Empties the environment.
+// Empties the environment and blanks what it held.
 void ClearEnvironment();
 
 // Keeps standard input and output (the program's channel), puts /dev/null on standard error
