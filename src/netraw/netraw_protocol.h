@@ -19,10 +19,19 @@
 //                                                           round trip in us (4)
 //   0x8F refused        a record the helper cannot read     its type byte (1), verdict (1)
 //
-// Requests are answered one by one, in order; ARP replies come in between, as they arrive.
-// A record of unknown type whose length fits is refused and skipped; a body longer than
-// kMaxBody, or a known type with the wrong length, is junk: the helper refuses it and ends,
-// since it can no longer tell where the next record starts.
+// The helper says hello once it has opened its socket and dropped every capability; a hello
+// other than Ready is its last word. Requests are answered one by one, in order: an ARP
+// request at once (Done: the frame went out), an echo request after its wait. ARP replies
+// come in between, as they arrive, and only from addresses asked for in the last
+// kReplyWindow, on the interface asked on, to the address asked from.
+//
+// Refusals: an address that is not a host of a directly connected Ethernet subnet (ARP:
+// NotConnected) or not one unicast host (echo: NotAHost); an echo wait beyond kMaxEchoWaitMs
+// (OutOfBounds); more than kMaxArpTargets addresses in one run (TooMany); frames beyond the
+// helper's rate (TooFast); a request for the service the helper was not started for
+// (WrongService). A record of unknown type whose length fits is refused (UnknownRequest) and
+// skipped; a body longer than kMaxBody, or a known type with the wrong length, is junk: the
+// helper refuses it (Junk) and ends, since it can no longer tell where the next record starts.
 
 #include <array>
 #include <cstddef>

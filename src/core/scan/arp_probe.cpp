@@ -28,10 +28,7 @@ class ArpProbe::Engine {
         std::unique_ptr<ArpTransport> own;
         if (!options.arpForceKernel) {
             if (!options.arpForceHelper) own = RawArpTransport::Open();
-            if (!own) {
-                own = NetrawArpTransport::Open(
-                    options.netrawHelper.isEmpty() ? NetrawHelperPath() : options.netrawHelper);
-            }
+            if (!own) own = NetrawArpTransport::Open(options.netrawHelper);
         }
         if (own)
             scheduler_.emplace(std::move(own), kRawTiming, options.abort);
@@ -45,7 +42,10 @@ class ArpProbe::Engine {
     std::optional<ArpScheduler> scheduler_;
 };
 
-ArpProbe::ArpProbe(const ProbeOptions& options) : options_(options) {}
+ArpProbe::ArpProbe(const ProbeOptions& options) : options_(options) {
+    // Found here, on the thread that makes the probe: the walk runs on a thread of its own.
+    if (options_.netrawHelper.isEmpty()) options_.netrawHelper = NetrawHelperPath();
+}
 ArpProbe::~ArpProbe() = default;
 
 bool ArpProbe::begin(const QStringList& walk) {
