@@ -63,6 +63,10 @@ int DropCapabilities() {
     __user_cap_data_struct none[2] = {};
     if (CapSet(none) != 0) return errno;
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return errno;
+    // Its starter must not attach to it (ptrace, pidfd_getfd, /proc/<pid>/fd) and take the
+    // raw socket. The kernel already does this for a file that gained a capability; a helper
+    // started by root gains none.
+    if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) return errno;
     // Trust only what the kernel says is left.
     __user_cap_data_struct left[2] = {};
     if (CapGet(left) != 0) return errno;

@@ -13,8 +13,9 @@ void ClearEnvironment();
 // and closes every other descriptor. False when standard input or output is not open.
 bool KeepOnlyChannel();
 
-// Drops every capability, the bounding set where it may, and sets no_new_privs: the sockets
-// opened so far stay usable, nothing new can be opened or regained. 0, or an errno value.
+// Drops every capability, the bounding set where it may, sets no_new_privs and makes the
+// process undumpable: the sockets opened so far stay usable, nothing new can be opened or
+// regained, and nobody can attach to the process to take them. 0, or an errno value.
 int DropCapabilities();
 
 // Whether this process runs with no_new_privs (file capabilities were then not granted).

@@ -183,6 +183,22 @@ std::string Environment(pid_t pid) {
     return s.str();
 }
 
+// Whether nobody, the helper's own user, may look into its descriptors (and so reach its raw
+// socket through /proc or pidfd_getfd).
+bool NobodyCanSeeDescriptorsOf(pid_t pid) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+            ::setresuid(kNobody, kNobody, kNobody) != 0)
+            ::_exit(2);
+        const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+        ::_exit(::access(fds.c_str(), R_OK | X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // A copy of the helper in a folder anyone may enter, with or without its capability.
 class HelperCopy {
   public:
@@ -282,6 +298,7 @@ TEST_F(NetrawHelper, AnswersInOrderRefusesWhatItMustNotAndReportsOnlyItsOwnRepli
     Append(requests, EchoRequest{Ip("10.77.0.5"), 1, 1, 500});
     Append(requests, ArpRequest{Ip("10.77.0.1")});
     Append(requests, ArpRequest{Ip("10.77.0.255")});
+    const auto sentAt = Clock::now();
     h.send(requests);
 
     const std::vector<Response> answers = {
@@ -294,7 +311,6 @@ TEST_F(NetrawHelper, AnswersInOrderRefusesWhatItMustNotAndReportsOnlyItsOwnRepli
     };
     std::vector<ArpReply> replies;
     std::vector<Response> got;
-    const auto sentAt = Clock::now();
     while (const auto r = h.next(300)) {
         if (const auto* reply = std::get_if<ArpReply>(&*r))
             replies.push_back(*reply);
@@ -358,6 +374,7 @@ TEST_F(NetrawHelper, StartsOnlyWithItsCapabilityAndSaysWhyNot) {
             const auto status = Status(h.pid());
             EXPECT_EQ(status.at("CapEff"), "0000000000000000") << c.what;
             EXPECT_EQ(status.at("CapPrm"), "0000000000000000") << c.what;
+            EXPECT_FALSE(NobodyCanSeeDescriptorsOf(h.pid())) << c.what;
         }
     }
 }

@@ -132,10 +132,10 @@ TEST_F(LabScan, AHelperKilledMidScanHandsOverToTheKernelWithTheSameRows) {
         killed = RunningHelpers();
         for (pid_t pid : killed) ::kill(pid, SIGKILL);
     };
-    RunScanWalk({"10.77.0.", labhosts::kFirst, labhosts::kLast, ScanMethod::Arp, true}, *probe,
-                sink, control);
+    RunScanWalk({"10.77.0.", labhosts::kFirst, labhosts::kLast, ScanMethod::Arp}, *probe, sink,
+                control);
     ASSERT_EQ(killed.size(), 1u) << "one helper ran for the scan";
-    EXPECT_EQ(sink.rows, labhosts::ExpectedRows(ScanMethod::Arp, true));
+    EXPECT_EQ(sink.rows, labhosts::ExpectedRows(ScanMethod::Arp, false));
     EXPECT_TRUE(KernelAskedFor("10.77.0.21")) << "the kernel resolved the rest";
 }
 
