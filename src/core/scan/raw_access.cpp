@@ -45,23 +45,39 @@ QString HelperProblemText(const RawAccess& access, const QString& packets) {
 }
 
 QString ArpFallbackText(const RawAccess& access) {
-    const QString problem = HelperProblemText(access, QStringLiteral("ARP"));
-    if (problem.isEmpty()) return {};
-    QString text = QStringLiteral("本程序经") + QLatin1String(kNetrawHelperName) +
-                   QStringLiteral("发送原始ARP包，但") + problem +
-                   QStringLiteral("，ARP方式改由系统解析地址，速度较慢。");
+    const QString helper = QStringLiteral("辅助程序") + access.helperPath;
+    QString problem;
+    QString mend;
     switch (access.kind) {
+        case RawAccessKind::Direct:
+        case RawAccessKind::Helper:
+            return {};
         case RawAccessKind::HelperMissing:
-            text += QStringLiteral("\r\n请把") + QLatin1String(kNetrawHelperName) +
-                    QStringLiteral("安装在本程序所在的文件夹中。");
+            problem = QStringLiteral("本程序所在的文件夹中也找不到") + helper;
+            mend = QStringLiteral("请把") + QLatin1String(kNetrawHelperName) +
+                   QStringLiteral(
+                       "安装在本程序所在的文件夹中，并由管理员执行: setcap "
+                       "cap_net_raw+ep ") +
+                   access.helperPath;
             break;
         case RawAccessKind::HelperNoCapability:
-            text +=
-                QStringLiteral("\r\n可由管理员执行: setcap cap_net_raw+ep ") + access.helperPath;
+            problem = helper + QStringLiteral("也没有这一权限");
+            mend = QStringLiteral("可由管理员执行: setcap cap_net_raw+ep ") + access.helperPath;
             break;
-        default:
+        case RawAccessKind::HelperNoNewPrivs:
+            problem = helper + QStringLiteral("在no_new_privs限制下得不到这一权限");
+            break;
+        case RawAccessKind::HelperFailed:
+            problem = helper + QStringLiteral("无法运行");
             break;
     }
+    // The kernel keeps trusting a neighbour entry for its reachable time, whatever became
+    // of the host meanwhile.
+    QString text = QStringLiteral("本程序没有发送原始ARP包的权限(CAP_NET_RAW)，") + problem +
+                   QStringLiteral(
+                       "，ARP方式改由系统解析地址，速度较慢；"
+                       "刚离线的主机在约一分钟内仍可能显示为有响应。");
+    if (!mend.isEmpty()) text += QStringLiteral("\r\n") + mend;
     return text;
 }
 

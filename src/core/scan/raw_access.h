@@ -39,7 +39,7 @@ QString NetrawHelperPath();
 RawAccess CheckRawAccess(NetrawService service, const QString& helperPath = {});
 
 // What to tell the user, once, when ARP falls back to the kernel's resolution: what is
-// missing and what would mend it. Empty when raw ARP is usable.
+// missing, what the fallback cannot see and what would mend it. Empty when raw ARP is usable.
 QString ArpFallbackText(const RawAccess& access);
 
 // The part of a message that says what is wrong with the helper, e.g.

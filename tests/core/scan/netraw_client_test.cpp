@@ -112,31 +112,30 @@ TEST(NetrawClient, AHelperThatBreaksOffHandsOverToTheKernel) {
 
 TEST(NetrawClient, ArpFallbackTextSaysWhatIsMissing) {
     const QString path = QStringLiteral("/opt/zelvarin/zelvarin-netraw");
+    const QString head = QStringLiteral("本程序没有发送原始ARP包的权限(CAP_NET_RAW)，");
+    const QString fallback = QStringLiteral(
+        "，ARP方式改由系统解析地址，速度较慢；刚离线的主机在约一分钟内仍可能显示为有响应。");
     struct Case {
         RawAccessKind kind;
-        const char* text;
+        QString text;
     };
     const Case cases[] = {
         {RawAccessKind::Direct, ""},
         {RawAccessKind::Helper, ""},
         {RawAccessKind::HelperMissing,
-         "本程序经zelvarin-netraw发送原始ARP包，但找不到辅助程序/opt/zelvarin/zelvarin-netraw，"
-         "ARP方式改由系统解析地址，速度较慢。\r\n"
-         "请把zelvarin-netraw安装在本程序所在的文件夹中。"},
+         head + "本程序所在的文件夹中也找不到辅助程序/opt/zelvarin/zelvarin-netraw" + fallback +
+             "\r\n请把zelvarin-netraw安装在本程序所在的文件夹中，并由管理员执行: setcap "
+             "cap_net_raw+ep /opt/zelvarin/zelvarin-netraw"},
         {RawAccessKind::HelperNoCapability,
-         "本程序经zelvarin-netraw发送原始ARP包，但辅助程序/opt/zelvarin/zelvarin-netraw没有"
-         "发送原始ARP包的权限(CAP_NET_RAW)，ARP方式改由系统解析地址，速度较慢。\r\n"
-         "可由管理员执行: setcap cap_net_raw+ep /opt/zelvarin/zelvarin-netraw"},
+         head + "辅助程序/opt/zelvarin/zelvarin-netraw也没有这一权限" + fallback +
+             "\r\n可由管理员执行: setcap cap_net_raw+ep /opt/zelvarin/zelvarin-netraw"},
         {RawAccessKind::HelperNoNewPrivs,
-         "本程序经zelvarin-netraw发送原始ARP包，但辅助程序/opt/zelvarin/zelvarin-netraw在"
-         "no_new_privs限制下得不到发送原始ARP包的权限(CAP_NET_RAW)，"
-         "ARP方式改由系统解析地址，速度较慢。"},
+         head + "辅助程序/opt/zelvarin/zelvarin-netraw在no_new_privs限制下得不到这一权限" +
+             fallback},
         {RawAccessKind::HelperFailed,
-         "本程序经zelvarin-netraw发送原始ARP包，但辅助程序/opt/zelvarin/zelvarin-netraw无法运行，"
-         "ARP方式改由系统解析地址，速度较慢。"},
+         head + "辅助程序/opt/zelvarin/zelvarin-netraw无法运行" + fallback},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ArpFallbackText({c.kind, path}), QString::fromUtf8(c.text)) << int(c.kind);
+    for (const Case& c : cases) EXPECT_EQ(ArpFallbackText({c.kind, path}), c.text) << int(c.kind);
 }
 
 TEST(NetrawClient, PingUnavailableTextSaysWhatIsMissing) {
