@@ -1,7 +1,8 @@
 // Whole-range scans of the lab network, timed. Run inside scripts/in-netns.sh as root:
 //   scan_lab_bench udp137   254 addresses by UDP 137, 20 hosts answering NBSTAT
-//   scan_lab_bench arp      254 addresses by ARP (own frames, then the kernel's
-//                           resolution), 20 live hosts, 5 of them answering only after 200 ms
+//   scan_lab_bench arp      254 addresses by ARP (own frames directly, own frames through
+//                           the raw-socket helper, then the kernel's resolution), 20 live
+//                           hosts, 5 of them answering only after 200 ms
 #include "core/scan/scan_walk.h"
 #include "netlab/netlab.h"
 
@@ -38,8 +39,9 @@ std::pair<double, int> TimeScan(ScanMethod method, const ProbeOptions& options) 
     return {took.count(), sink.answered};
 }
 
-void Report(const char* what, ScanMethod method, const ProbeOptions& options, int live,
-            double target) {
+// The median wall time of kRuns walks.
+double Report(const char* what, ScanMethod method, const ProbeOptions& options, int live,
+              double target) {
     std::vector<double> secs;
     bool allFound = true;
     for (int i = 0; i < kRuns; ++i) {
@@ -52,6 +54,7 @@ void Report(const char* what, ScanMethod method, const ProbeOptions& options, in
     std::sort(secs.begin(), secs.end());
     std::printf("%s: median %.3f s (min %.3f, max %.3f), target %.3f s, all found: %s\n", what,
                 secs[kRuns / 2], secs.front(), secs.back(), target, allFound ? "yes" : "NO");
+    return secs[kRuns / 2];
 }
 
 std::vector<int> LiveOctets() {
@@ -89,7 +92,13 @@ int main(int argc, char** argv) {
     if (which == "udp137") {
         Report("UDP 137", ScanMethod::Udp137, {}, int(live.size()), 254 * 0.005 * 1.10);
     } else {
-        Report("ARP, own frames", ScanMethod::Arp, {}, int(live.size()), 3.0);
+        const double direct = Report("ARP, own frames", ScanMethod::Arp, {}, int(live.size()), 3.0);
+        ProbeOptions helper;
+        helper.netrawHelper = QStringLiteral(ZELVARIN_NETRAW);
+        helper.arpForceHelper = true;
+        const double through = Report("ARP, own frames through the helper", ScanMethod::Arp, helper,
+                                      int(live.size()), direct * 1.05);
+        std::printf("helper / direct: %.4f (target at most 1.05)\n", through / direct);
         ProbeOptions kernel;
         kernel.arpForceKernel = true;
         Report("ARP, kernel resolution", ScanMethod::Arp, kernel, int(live.size()), 3.0);

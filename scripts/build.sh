@@ -1,19 +1,32 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or $ZELVARIN_BUILD_DIR), then grants the
-# executables CAP_NET_RAW so raw ARP and ICMP work without running as root.
+# Configures and builds into build/ (or $ZELVARIN_BUILD_DIR), then grants CAP_NET_RAW to the
+# raw-socket helper zelvarin-netraw alone, so raw ARP and ICMP work without running as root.
+# zelvarin and zelvarin-cli carry no capability: Qt programs load plugins named by their
+# starter's environment, so a capability on them would be anyone's.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZELVARIN_BUILD_DIR:-$here/build}
 werror=ON
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVARIN_WERROR=$werror "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)"
-for exe in "$build/bin/zelvarin" "$build/bin/zelvarin-cli"; do
-  [ -x "$exe" ] || continue
-  if [ "$(id -u)" -eq 0 ]; then
-    setcap cap_net_raw+ep "$exe" || echo "note: setcap failed on $exe; ARP and ping fall back to the kernel's services"
-  elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-    sudo setcap cap_net_raw+ep "$exe" || true
-  else
-    echo "note: not root, $exe runs without CAP_NET_RAW (ARP uses the neighbour table)"
+
+helper="$build/bin/zelvarin-netraw"
+programs=("$build/bin/zelvarin" "$build/bin/zelvarin-cli")
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+  as_root=(sudo -n)
+else
+  echo "note: not root, $helper gets no CAP_NET_RAW (ARP uses the neighbour table, ping needs ICMP datagram sockets)"
+  exit 0
+fi
+# Builds by earlier versions of this script gave the programs the capability themselves.
+for exe in "${programs[@]}"; do
+  if [ -e "$exe" ] && [ -n "$(getcap "$exe" 2>/dev/null)" ]; then
+    "${as_root[@]}" setcap -r "$exe" || echo "note: could not remove the capability from $exe"
   fi
 done
+if [ -x "$helper" ]; then
+  "${as_root[@]}" setcap cap_net_raw+ep "$helper" ||
+    echo "note: setcap failed on $helper; ARP and ping fall back to the kernel's services"
+fi

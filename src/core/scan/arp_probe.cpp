@@ -1,6 +1,7 @@
 #include "core/scan/arp_probe.h"
 
 #include "core/scan/arp_kernel.h"
+#include "core/scan/arp_netraw.h"
 #include "core/scan/arp_packet.h"
 #include "core/scan/arp_raw.h"
 #include "core/scan/arp_scheduler.h"
@@ -24,10 +25,15 @@ constexpr ArpTiming kKernelTiming{1500, 0, 2};
 class ArpProbe::Engine {
   public:
     explicit Engine(const ProbeOptions& options) {
-        std::unique_ptr<ArpTransport> raw;
-        if (!options.arpForceKernel) raw = RawArpTransport::Open();
-        if (raw)
-            scheduler_.emplace(std::move(raw), kRawTiming, options.abort);
+        // Own frames (directly as root, else through the helper) wait as long as each
+        // other; the kernel's resolution has timing of its own.
+        std::unique_ptr<ArpTransport> own;
+        if (!options.arpForceKernel) {
+            if (!options.arpForceHelper) own = RawArpTransport::Open();
+            if (!own) own = NetrawArpTransport::Open(options.netrawHelper);
+        }
+        if (own)
+            scheduler_.emplace(std::move(own), kRawTiming, options.abort);
         else
             scheduler_.emplace(std::make_unique<KernelArpTransport>(), kKernelTiming,
                                options.abort);
@@ -38,7 +44,10 @@ class ArpProbe::Engine {
     std::optional<ArpScheduler> scheduler_;
 };
 
-ArpProbe::ArpProbe(const ProbeOptions& options) : options_(options) {}
+ArpProbe::ArpProbe(const ProbeOptions& options) : options_(options) {
+    // Found here, on the thread that makes the probe: the walk runs on a thread of its own.
+    if (options_.netrawHelper.isEmpty()) options_.netrawHelper = NetrawHelperPath();
+}
 ArpProbe::~ArpProbe() = default;
 
 bool ArpProbe::begin(const QStringList& walk) {

@@ -7,8 +7,10 @@
 namespace zelvarin {
 
 // "ARP方式(中)": the hardware address of an IPv4 address on the local segment.
-// With CAP_NET_RAW it sends its own ARP requests on the interface that routes to the
-// address; without, it asks the kernel to resolve and reads the neighbour table.
+// It sends ARP requests of its own on the interface that routes to the address: directly
+// when this process may open packet sockets (root), otherwise through the raw-socket helper
+// beside the program. Without either it asks the kernel to resolve and reads the neighbour
+// table.
 // Requests go out ahead of the walk; each address is still decided in walk order.
 class ArpProbe : public ScanProbe {
   public:

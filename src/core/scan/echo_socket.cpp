@@ -1,6 +1,6 @@
 #include "core/scan/echo_socket.h"
 
-#include "core/scan/icmp_packet.h"
+#include "netraw/icmp_packet.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,7 +1,7 @@
 #include "core/scan/ping.h"
 
 #include "core/filing/record_rules.h"
-#include "core/scan/echo_socket.h"
+#include "core/scan/echo_netraw.h"
 
 #include <QRandomGenerator>
 #include <QStringList>
@@ -68,8 +68,8 @@ PingOutcome PingHost(const QString& address, int timeoutMs, EchoTransport* trans
 PingOutcome PingHost(const QString& address, int timeoutMs) {
     // Nothing is opened for an address that will not be pinged.
     if (!PingTargetAddress(address)) return {};
-    const std::unique_ptr<EchoSocket> socket = OpenEchoSocket();
-    return PingHost(address, timeoutMs, socket.get());
+    const std::unique_ptr<EchoTransport> transport = OpenEchoTransport();
+    return PingHost(address, timeoutMs, transport.get());
 }
 
 QString PingMessage(const QString& address, const PingOutcome& outcome) {
@@ -78,12 +78,23 @@ QString PingMessage(const QString& address, const PingOutcome& outcome) {
            QString::number(*outcome.ms) + QStringLiteral("毫秒");
 }
 
+QString PingUnavailableText(const RawAccess& access) {
+    QString helper = HelperProblemText(access, QStringLiteral("ICMP"));
+    if (helper.isEmpty()) helper = QStringLiteral("本程序也没有发送原始ICMP包的权限(CAP_NET_RAW)");
+    QString text = QStringLiteral(
+                       "本程序无法发送Ping(ICMP回显请求)：系统不允许本用户使用ICMP数据报套接字"
+                       "(net.ipv4.ping_group_range)，") +
+                   helper +
+                   QStringLiteral(
+                       "，Ping结果将一律显示为超时。\r\n"
+                       "可由管理员执行: sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"");
+    if (access.kind == RawAccessKind::HelperNoCapability)
+        text += QStringLiteral("\r\n或: setcap cap_net_raw+ep ") + access.helperPath;
+    return text;
+}
+
 QString PingUnavailableText() {
-    return QStringLiteral(
-        "本程序无法发送Ping(ICMP回显请求)：系统不允许本用户使用ICMP数据报套接字"
-        "(net.ipv4.ping_group_range)，本程序也没有发送原始ICMP包的权限(CAP_NET_RAW)，"
-        "Ping结果将一律显示为超时。\r\n"
-        "可由管理员执行: sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"");
+    return PingUnavailableText(CheckRawAccess(NetrawService::Echo));
 }
 
 }  // namespace zelvarin

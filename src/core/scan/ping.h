@@ -4,6 +4,7 @@
 // the window shows.
 
 #include "core/scan/echo_transport.h"
+#include "core/scan/raw_access.h"
 
 #include <QString>
 
@@ -24,8 +25,9 @@ struct PingOutcome {
 };
 
 // One echo to `address`, waiting at most `timeoutMs`. An address that is not a strict
-// dotted quad is a timeout at once, and nothing is sent. Opens the socket this process can
-// use (a datagram socket where allowed, else a raw one) for this ping only.
+// dotted quad is a timeout at once, and nothing is sent. Opens what this process can ping
+// with (OpenEchoTransport: a datagram socket where allowed, else a raw socket of its own as
+// root, else the raw-socket helper) for this ping only.
 PingOutcome PingHost(const QString& address, int timeoutMs = kPingTimeoutMs);
 
 // The same over a given transport; a null transport is one that could not be opened.
@@ -34,7 +36,10 @@ PingOutcome PingHost(const QString& address, int timeoutMs, EchoTransport* trans
 // "Ping[address]此IP响应时间N毫秒" or "Ping[address]此IP超时".
 QString PingMessage(const QString& address, const PingOutcome& outcome);
 
-// What to tell the user, once, when no ICMP socket can be opened.
+// What to tell the user, once, when nothing can ping: ICMP datagram sockets are not allowed
+// and the raw-socket helper is missing, lacks its capability or fails (`access`, as
+// OpenEchoTransport or CheckRawAccess reported it). Without `access` the helper is asked now.
+QString PingUnavailableText(const RawAccess& access);
 QString PingUnavailableText();
 
 }  // namespace zelvarin

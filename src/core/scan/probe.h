@@ -46,6 +46,10 @@ struct ProbeOptions {
     int netbiosPauseMs = 2000;
     // ARP: force the kernel's neighbour resolution even when raw sockets are allowed.
     bool arpForceKernel = false;
+    // ARP: the raw-socket helper to start (empty: the one beside this program), and whether
+    // to go through it even where this process may open packet sockets itself.
+    QString netrawHelper = {};
+    bool arpForceHelper = false;
 };
 
 using ProbeFactory = std::function<std::unique_ptr<ScanProbe>(ScanMethod, const ProbeOptions&)>;

@@ -1,6 +1,6 @@
 #include "gui/filing/ping_command.h"
 
-#include "core/scan/echo_socket.h"
+#include "core/scan/echo_netraw.h"
 #include "core/scan/ping.h"
 #include "gui/widgets/prompter.h"
 #include "gui/widgets/selected_row.h"
@@ -34,19 +34,20 @@ void PingCommand::pingSelected() {
     if (!row) return;
     const QString address = row->text(kIpColumn);
     PingOutcome outcome;
+    RawAccess access;
     {
         WaitCursor wait;
         QCoreApplication::processEvents();
         // Nothing is opened for a text that is no address to ping: it times out at once.
         if (PingTargetAddress(address)) {
             const std::unique_ptr<EchoTransport> transport =
-                opener_ ? opener_() : std::unique_ptr<EchoTransport>(OpenEchoSocket());
+                opener_ ? opener_() : OpenEchoTransport(&access);
             outcome = PingHost(address, kPingTimeoutMs, transport.get());
         }
     }
     if (outcome.noSocket && !toldUnavailable_) {
         toldUnavailable_ = true;
-        CurrentPrompter().message(window_, PingUnavailableText(), QStringLiteral("提示"),
+        CurrentPrompter().message(window_, PingUnavailableText(access), QStringLiteral("提示"),
                                   Prompter::Icon::Information);
     }
     CurrentPrompter().message(window_, PingMessage(address, outcome), QStringLiteral("提示"),

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/layout/main_window_layout.h"
-#include "core/scan/arp_raw.h"
 #include "core/scan/local_host.h"
 #include "core/scan/probe.h"
+#include "core/scan/raw_access.h"
 
 #include <QCoreApplication>
 #include <QMainWindow>
@@ -61,7 +61,7 @@ struct MainWindowServices {
     // The program that starts with the session.
     std::function<QString()> executablePath = QCoreApplication::applicationFilePath;
     // Whether ARP frames of our own may be sent; without, the ARP method falls back.
-    std::function<bool()> rawArpAllowed = RawArpAllowed;
+    std::function<RawAccess()> rawArpAccess = [] { return CheckRawAccess(NetrawService::Arp); };
 };
 
 // The main window: the scan list with the controls that run a scan, the filing list, the

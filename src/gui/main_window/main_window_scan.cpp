@@ -3,6 +3,7 @@
 #include "gui/main_window/main_window.h"
 
 #include "core/scan/range_check.h"
+#include "core/scan/raw_access.h"
 #include "core/scan/scan_driver.h"
 #include "core/scan/scan_text.h"
 #include "gui/monitor/auto_monitor.h"
@@ -11,7 +12,6 @@
 #include "gui/widgets/sentence_check_box.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -78,21 +78,16 @@ void MainWindow::runScan() {
     driver_->start(plan);
 }
 
-// Without CAP_NET_RAW the ARP method still works through the kernel's neighbour table, only
-// slower, and the kernel keeps trusting an entry for its reachable time (15 to 45 s, then a
-// 5 s delay and its probes) whatever happened to the host since: nothing an unprivileged
-// process can do tells a host that has just left from one whose firewall drops everything
-// but ARP. Say so once per run of the program rather than on every scan.
+// Without its own ARP frames (neither root nor a working helper beside the program) the ARP
+// method still works through the kernel's neighbour table, only slower, and the kernel keeps
+// trusting an entry for its reachable time whatever happened to the host since. Say once per
+// run of the program what is missing rather than on every scan.
 void MainWindow::tellOnceWhenArpFallsBack() {
-    if (toldArpFallback_ || !services_.rawArpAllowed || services_.rawArpAllowed()) return;
+    if (toldArpFallback_ || !services_.rawArpAccess) return;
+    const QString text = ArpFallbackText(services_.rawArpAccess());
+    if (text.isEmpty()) return;
     toldArpFallback_ = true;
-    CurrentPrompter().message(this,
-                              QStringLiteral("本程序没有发送原始ARP包的权限(CAP_NET_RAW)，"
-                                             "ARP方式改由系统解析地址，速度较慢；"
-                                             "刚离线的主机在约一分钟内仍可能显示为有响应。\r\n"
-                                             "可由管理员执行: setcap cap_net_raw+ep ") +
-                                  QCoreApplication::applicationFilePath(),
-                              QStringLiteral("提示"), Prompter::Icon::Information);
+    CurrentPrompter().message(this, text, QStringLiteral("提示"), Prompter::Icon::Information);
 }
 
 void MainWindow::showScanAddress(const QString& address) {

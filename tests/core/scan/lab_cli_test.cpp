@@ -95,25 +95,92 @@ TEST_F(LabCli, OutputWritesTheRowsAsAScanFile) {
     EXPECT_TRUE(bad.err.contains("no/dir/x.ipm")) << bad.err.toStdString();
 }
 
-TEST_F(LabCli, ArpAsAnOrdinaryUserWithAndWithoutCapNetRaw) {
+namespace {
+
+// zelvarin-cli, and the helper when wanted, copied into a folder of their own that anyone
+// may enter: the programs look for the helper beside their own executable.
+class Install {
+  public:
+    enum Helper { NoHelper, HelperWithoutCapability, HelperWithCapability };
+    explicit Install(Helper helper) {
+        QFile(dir_.path())
+            .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                            QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                            QFile::ExeOther);
+        ok_ = QFile::copy(QStringLiteral(ZELVARIN_CLI), cli());
+        if (helper == NoHelper) return;
+        ok_ = ok_ && QFile::copy(QStringLiteral(ZELVARIN_NETRAW), helperPath());
+        if (helper == HelperWithCapability)
+            ok_ = ok_ && netlab::Run({"setcap", "cap_net_raw+ep", helperPath().toStdString()}) == 0;
+    }
+    bool ok() const { return ok_; }
+    QString dir() const { return dir_.path(); }
+    QString cli() const { return dir_.filePath("zelvarin-cli"); }
+    QString helperPath() const { return dir_.filePath("zelvarin-netraw"); }
+
+  private:
+    QTemporaryDir dir_{QStringLiteral("/tmp/zelvarin-cli-XXXXXX")};
+    bool ok_ = false;
+};
+
+CliRun RunAt(const QString& program, const QStringList& args, const QStringList& as) {
+    QProcess p;
+    const QStringList command = as + QStringList{program} + args;
+    p.start(command.first(), command.mid(1));
+    CliRun r;
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished(2000);
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// Whether the kernel tried to resolve a lab address itself (its neighbour table then holds an
+// entry, a failed one for a silent address); ARP frames of our own leave no trace there.
+bool KernelAskedFor(const QString& address) {
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), {"neigh", "show", address, "dev", "labbr"});
+    ip.waitForFinished(5000);
+    return !ip.readAllStandardOutput().trimmed().isEmpty();
+}
+
+}  // namespace
+
+TEST_F(LabCli, ArpAsAnOrdinaryUserThroughTheHelperOrTheKernel) {
     const QStringList nobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    Install capable(Install::HelperWithCapability);
+    Install incapable(Install::HelperWithoutCapability);
+    Install alone(Install::NoHelper);
+    ASSERT_TRUE(capable.ok() && incapable.ok() && alone.ok());
     struct Case {
         const char* what;
+        const Install& install;
         QStringList as;
+        bool ownFrames;
     };
     const Case cases[] = {
-        {"the file capability set at build time: own frames", nobody},
+        {"the helper beside it, with its capability: own frames", capable, nobody, true},
         // no_new_privs keeps the file capability from being granted.
-        {"no CAP_NET_RAW: the kernel's neighbour resolution",
-         nobody + QStringList{"--no-new-privs"}},
+        {"under no_new_privs: the kernel's neighbour resolution", capable,
+         nobody + QStringList{"--no-new-privs"}, false},
+        {"a helper without its capability: the kernel", incapable, nobody, false},
+        {"no helper beside it: the kernel", alone, nobody, false},
+        {"a capable helper on PATH is not looked for there", alone,
+         nobody + QStringList{"env", "PATH=" + capable.dir() + ":/usr/bin:/bin"}, false},
     };
     for (const Case& c : cases) {
         netlab::Run({"ip", "neigh", "flush", "dev", "labbr"});
-        const CliRun r = RunScan({"10.77.0", QString::number(labhosts::kFirst),
-                                  QString::number(labhosts::kLast), "--method", "arp"},
-                                 30000, c.as);
+        const CliRun r = RunAt(c.install.cli(),
+                               {"scan", "10.77.0", QString::number(labhosts::kFirst),
+                                QString::number(labhosts::kLast), "--method", "arp"},
+                               c.as);
         EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.err.toStdString();
         EXPECT_EQ(r.outLines(), Lines(labhosts::ExpectedRows(ScanMethod::Arp, false))) << c.what;
+        EXPECT_EQ(KernelAskedFor("10.77.0.9"), !c.ownFrames) << c.what;
     }
 }
 

@@ -1,4 +1,6 @@
-// Pings in the isolated lab network, over both kinds of ICMP socket.
+// Pings in the isolated lab network, over both kinds of ICMP socket and through the
+// raw-socket helper.
+#include "core/scan/echo_netraw.h"
 #include "core/scan/echo_socket.h"
 #include "core/scan/ping.h"
 #include "netlab/netlab.h"
@@ -14,7 +16,10 @@
 
 #include "common/qt_gtest.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <fstream>
 #include <memory>
@@ -140,12 +145,18 @@ TEST_F(LabPing, OnlyTheGenuineReplyCountsOnEitherSocket) {
     };
     static const QRegularExpression timeMessage(
         QStringLiteral("^Ping\\[10\\.77\\.0\\.\\d+\\]此IP响应时间\\d+毫秒$"));
-    for (const EchoSocketKind kind : {EchoSocketKind::Datagram, EchoSocketKind::Raw}) {
-        const char* kindName = kind == EchoSocketKind::Raw ? "raw" : "datagram";
+    enum Kind { Datagram, Raw, Helper };
+    for (const Kind kind : {Datagram, Raw, Helper}) {
+        const char* kindName = kind == Raw ? "raw" : kind == Datagram ? "datagram" : "helper";
         for (const Case& c : cases) {
-            auto socket = EchoSocket::Open(kind);
-            ASSERT_TRUE(socket) << kindName;
-            const PingOutcome outcome = PingHost(c.address, kPingTimeoutMs, socket.get());
+            std::unique_ptr<EchoTransport> transport;
+            if (kind == Helper)
+                transport = NetrawEchoTransport::Open(QStringLiteral(ZELVARIN_NETRAW));
+            else
+                transport =
+                    EchoSocket::Open(kind == Raw ? EchoSocketKind::Raw : EchoSocketKind::Datagram);
+            ASSERT_TRUE(transport) << kindName;
+            const PingOutcome outcome = PingHost(c.address, kPingTimeoutMs, transport.get());
             const QString message = PingMessage(c.address, outcome);
             if (c.answers) {
                 EXPECT_TRUE(timeMessage.match(message).hasMatch())
@@ -158,6 +169,60 @@ TEST_F(LabPing, OnlyTheGenuineReplyCountsOnEitherSocket) {
             }
         }
     }
+}
+
+TEST_F(LabPing, AnOrdinaryUserWithoutDatagramSocketsPingsThroughTheHelper) {
+    // Nobody may open an ICMP datagram socket: only the helper can ping for nobody.
+    ASSERT_TRUE(SetPingGroupRange("1\t0"));
+    const QStringList nobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    struct Install {
+        QTemporaryDir dir{QStringLiteral("/tmp/zelvarin-ping-XXXXXX")};
+        bool ok = false;
+        Install(bool helper, bool capability) {
+            QFile(dir.path())
+                .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                QFile::ExeGroup | QFile::ExeOther);
+            ok = QFile::copy(QStringLiteral(ZELVARIN_PING_TOOL), tool());
+            if (helper) ok = ok && QFile::copy(QStringLiteral(ZELVARIN_NETRAW), helperPath());
+            if (capability)
+                ok = ok &&
+                     netlab::Run({"setcap", "cap_net_raw+ep", helperPath().toStdString()}) == 0;
+        }
+        QString tool() const { return dir.filePath("ping_tool"); }
+        QString helperPath() const { return dir.filePath("zelvarin-netraw"); }
+    };
+    const Install capable(true, true), incapable(true, false), alone(false, false);
+    ASSERT_TRUE(capable.ok && incapable.ok && alone.ok);
+    auto ping = [&](const Install& install, const QString& address) {
+        QProcess p;
+        p.start(nobody.first(), nobody.mid(1) + QStringList{install.tool(), address});
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    };
+
+    // The same answers as the raw socket of a root process gives (the table above).
+    const QString timeout = QStringLiteral("]此IP超时");
+    for (int octet : {kKernelHost, kWrongThenRightHost}) {
+        const QStringList out = ping(capable, Address(octet));
+        ASSERT_EQ(out.size(), 1) << octet;
+        EXPECT_TRUE(out[0].startsWith("Ping[" + Address(octet) + "]此IP响应时间")) << octet;
+    }
+    for (const QString& silent : {Address(kWrongOnlyHost), QString(kNobody)})
+        EXPECT_EQ(ping(capable, silent), QStringList{"Ping[" + silent + timeout});
+
+    // Without the helper, or without its capability: a timeout, and why (a text of its own
+    // lines after the message).
+    const QStringList missing = ping(alone, Address(kKernelHost));
+    ASSERT_GE(missing.size(), 2);
+    EXPECT_EQ(missing[0], "Ping[" + Address(kKernelHost) + timeout);
+    EXPECT_TRUE(missing[1].contains("找不到辅助程序" + alone.helperPath()))
+        << missing[1].toStdString();
+    const QStringList lacking = ping(incapable, Address(kKernelHost));
+    ASSERT_GE(lacking.size(), 2);
+    EXPECT_EQ(lacking[0], "Ping[" + Address(kKernelHost) + timeout);
+    EXPECT_TRUE(lacking[1].contains("辅助程序" + incapable.helperPath() +
+                                    "没有发送原始ICMP包的权限(CAP_NET_RAW)"))
+        << lacking[1].toStdString();
 }
 
 TEST_F(LabPing, ATextThatIsNoDottedQuadSendsNothing) {

@@ -1,6 +1,7 @@
 // Scans of the isolated lab network by every probe method, as the range scan runs them.
 #include "core/scan/arp_raw.h"
 #include "core/scan/netbios_probe.h"
+#include "core/scan/raw_access.h"
 #include "core/scan/scan_walk.h"
 #include "lab_hosts.h"
 
@@ -10,6 +11,12 @@
 
 #include "common/qt_gtest.h"
 
+#include <QProcess>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 using namespace zelvarin;
@@ -45,6 +52,42 @@ ProbeOptions KernelArp() {
     return o;
 }
 
+// Own frames through the helper, even though this test runs as root.
+ProbeOptions HelperArp() {
+    ProbeOptions o;
+    o.netrawHelper = QStringLiteral(ZELVARIN_NETRAW);
+    o.arpForceHelper = true;
+    return o;
+}
+
+ProbeOptions MissingHelperArp() {
+    ProbeOptions o;
+    o.netrawHelper = QStringLiteral("/nonexistent/zelvarin-netraw");
+    o.arpForceHelper = true;
+    return o;
+}
+
+// Whether the kernel tried to resolve a lab address itself: its neighbour table then holds
+// an entry (failed, for a silent one). Our own frames leave no trace there.
+bool KernelAskedFor(const QString& address) {
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), {"neigh", "show", address, "dev", "labbr"});
+    ip.waitForFinished(5000);
+    return !ip.readAllStandardOutput().trimmed().isEmpty();
+}
+
+// The helpers this thread has started (the lab's hosts are its children too).
+std::vector<pid_t> RunningHelpers() {
+    std::ifstream f("/proc/thread-self/children");
+    std::vector<pid_t> helpers;
+    for (pid_t pid; f >> pid;) {
+        std::error_code e;
+        const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", e);
+        if (!e && exe == ZELVARIN_NETRAW) helpers.push_back(pid);
+    }
+    return helpers;
+}
+
 ProbeOptions ShortNetBiosPauses() {
     ProbeOptions o;
     o.netbiosPauseMs = 1;
@@ -58,25 +101,49 @@ TEST_F(LabScan, EveryMethodWithAndWithoutSilentRows) {
         const char* what;
         ScanMethod method;
         ProbeOptions options;
+        bool kernelAsks;  // ARP: the kernel resolves, rather than our own frames
     };
     const Case cases[] = {
-        {"UDP 137", ScanMethod::Udp137, {}},
-        {"ARP, own frames", ScanMethod::Arp, {}},
-        {"ARP, kernel neighbour resolution", ScanMethod::Arp, KernelArp()},
-        {"NetBIOS adapter status", ScanMethod::NetBios, ShortNetBiosPauses()},
+        {"UDP 137", ScanMethod::Udp137, {}, false},
+        {"ARP, own frames", ScanMethod::Arp, {}, false},
+        {"ARP, own frames through the helper", ScanMethod::Arp, HelperArp(), false},
+        {"ARP, kernel neighbour resolution", ScanMethod::Arp, KernelArp(), true},
+        {"ARP, no helper: kernel neighbour resolution", ScanMethod::Arp, MissingHelperArp(), true},
+        {"NetBIOS adapter status", ScanMethod::NetBios, ShortNetBiosPauses(), false},
     };
     // As root the raw path must really be the one taken.
     ASSERT_TRUE(RawArpAllowed());
     for (const Case& c : cases) {
         for (bool silent : {true, false}) {
+            netlab::Run({"ip", "neigh", "flush", "dev", "labbr"});
             EXPECT_EQ(Scan(c.method, silent, c.options), labhosts::ExpectedRows(c.method, silent))
                 << c.what << (silent ? ", silent rows on" : ", silent rows off");
+            if (c.method == ScanMethod::Arp) {
+                EXPECT_EQ(KernelAskedFor("10.77.0.9"), c.kernelAsks) << c.what;
+            }
         }
     }
 }
 
+TEST_F(LabScan, AHelperKilledMidScanHandsOverToTheKernelWithTheSameRows) {
+    auto probe = MakeProbe(ScanMethod::Arp, HelperArp());
+    RowSink sink;
+    ScanControl control;
+    std::vector<pid_t> killed;
+    sink.onAddress = [&](const QString& a) {
+        if (a != "10.77.0.14") return;
+        killed = RunningHelpers();
+        for (pid_t pid : killed) ::kill(pid, SIGKILL);
+    };
+    RunScanWalk({"10.77.0.", labhosts::kFirst, labhosts::kLast, ScanMethod::Arp}, *probe, sink,
+                control);
+    ASSERT_EQ(killed.size(), 1u) << "one helper ran for the scan";
+    EXPECT_EQ(sink.rows, labhosts::ExpectedRows(ScanMethod::Arp, false));
+    EXPECT_TRUE(KernelAskedFor("10.77.0.21")) << "the kernel resolved the rest";
+}
+
 TEST_F(LabScan, ArpWalkingDownAndStoppingGivesWhatOneAtATimeGives) {
-    for (const ProbeOptions& options : {ProbeOptions{}, KernelArp()}) {
+    for (const ProbeOptions& options : {ProbeOptions{}, HelperArp(), KernelArp()}) {
         auto probe = MakeProbe(ScanMethod::Arp, options);
         RowSink sink;
         ScanControl control;
@@ -95,7 +162,9 @@ TEST_F(LabScan, ArpWalkingDownAndStoppingGivesWhatOneAtATimeGives) {
                  QString::fromStdString(netlab::Lab::MacText(netlab::Lab::DefaultMac(octet))), "",
                  ""});
         }
-        EXPECT_EQ(sink.rows, expected) << (options.arpForceKernel ? "kernel" : "raw");
+        EXPECT_EQ(sink.rows, expected) << (options.arpForceKernel   ? "kernel"
+                                           : options.arpForceHelper ? "helper"
+                                                                    : "raw");
         EXPECT_EQ(out.probed, 4);
     }
 }

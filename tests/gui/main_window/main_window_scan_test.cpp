@@ -70,7 +70,10 @@ class MainWindowScan : public ::testing::Test {
             script.methods.push_back(m);
             return std::make_unique<ScriptProbe>(script, m);
         };
-        s.rawArpAllowed = [this] { return rawArp; };
+        s.rawArpAccess = [this] {
+            return RawAccess{rawArp ? RawAccessKind::Direct : RawAccessKind::HelperMissing,
+                             "/opt/zelvarin/zelvarin-netraw"};
+        };
         return s;
     }
     void SetUp() override {

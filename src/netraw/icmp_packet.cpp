@@ -1,4 +1,4 @@
-#include "core/scan/icmp_packet.h"
+#include "netraw/icmp_packet.h"
 
 #include <cstring>
 

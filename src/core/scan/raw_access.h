@@ -1,0 +1,50 @@
+#pragma once
+
+// How this process reaches raw sockets (ARP frames of its own, raw ICMP): by itself when it
+// runs as root, otherwise through the raw-socket helper beside the program, and what to tell
+// the user when neither works.
+
+#include <QString>
+
+namespace zelvarin {
+
+// The helper's executable name; it lies in the folder of the program's own executable.
+inline constexpr const char* kNetrawHelperName = "zelvarin-netraw";
+
+// What a helper run is started for.
+enum class NetrawService { Arp, Echo };
+
+enum class RawAccessKind {
+    Direct,              // this process may open raw sockets itself (root, or CAP_NET_RAW)
+    Helper,              // through the helper
+    HelperMissing,       // no helper (or nothing executable) in the program's folder
+    HelperNoCapability,  // the helper runs but lacks CAP_NET_RAW
+    HelperNoNewPrivs,    // the helper's capability is not granted: this process (or its
+                         // parent) runs with no_new_privs
+    HelperFailed,        // the helper could not start, or broke off
+};
+
+struct RawAccess {
+    RawAccessKind kind = RawAccessKind::Direct;
+    QString helperPath;
+    bool usable() const { return kind == RawAccessKind::Direct || kind == RawAccessKind::Helper; }
+};
+
+// The helper beside this program's executable (QCoreApplication::applicationDirPath()):
+// never looked up in PATH or taken from the environment. Empty without an application object.
+QString NetrawHelperPath();
+
+// How ARP frames or raw ICMP would go out now. Starts the helper once to ask it, unless this
+// process may open the socket itself. An empty `helperPath` means NetrawHelperPath().
+RawAccess CheckRawAccess(NetrawService service, const QString& helperPath = {});
+
+// What to tell the user, once, when ARP falls back to the kernel's resolution: what is
+// missing, what the fallback cannot see and what would mend it. Empty when raw ARP is usable.
+QString ArpFallbackText(const RawAccess& access);
+
+// The part of a message that says what is wrong with the helper, e.g.
+// "辅助程序/opt/zelvarin/zelvarin-netraw没有发送原始ARP包的权限(CAP_NET_RAW)". `packets` names
+// what it would send ("ARP" or "ICMP"). Empty when the helper is usable.
+QString HelperProblemText(const RawAccess& access, const QString& packets);
+
+}  // namespace zelvarin

@@ -1,0 +1,380 @@
+// The helper as a running process in the lab network: what it keeps of what its starter
+// hands it, how it answers and refuses, and how it starts without its capability.
+#include "netlab/netlab.h"
+#include "netraw/netraw_protocol.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#ifndef ZELVARIN_NETRAW
+#error "ZELVARIN_NETRAW must name the helper executable"
+#endif
+
+using namespace zelvarin;
+using namespace zelvarin::netraw;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+constexpr uid_t kNobody = 65534;
+// The descriptor the starter leaves open (without close-on-exec) for the helper to close.
+constexpr int kStrayFd = 9;
+
+Ipv4 Ip(const char* text) {
+    return inet_addr(text);
+}
+
+struct StartAs {
+    std::string path = ZELVARIN_NETRAW;
+    std::vector<std::string> args = {"arp"};
+    bool nobody = false;
+    bool noNewPrivs = false;
+};
+
+// A helper started the careless way: with the starter's environment (and a variable a Qt
+// program would honour), a stray open descriptor, as root or as nobody.
+class Helper {
+  public:
+    explicit Helper(const StartAs& how) {
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) Child(how, pair[1]);
+        ::close(pair[1]);
+        fd_ = pair[0];
+    }
+    ~Helper() {
+        if (fd_ >= 0) ::close(fd_);
+        if (pid_ > 0) exitStatus(2000);
+    }
+    pid_t pid() const { return pid_; }
+
+    void send(const Bytes& bytes) {
+        ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+    }
+    void send(const Request& r) {
+        Bytes b;
+        Append(b, r);
+        send(b);
+    }
+    // The next record, or nullopt after `waitMs` or at the end of the output.
+    std::optional<Response> next(int waitMs = 2000) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+        for (;;) {
+            const auto r = ReadResponse(in_.data(), in_.size());
+            if (r.status == ReadStatus::Record || r.status == ReadStatus::Unknown) {
+                in_.erase(in_.begin(), in_.begin() + std::ptrdiff_t(r.consumed));
+                if (r.value) return r.value;
+                continue;
+            }
+            if (r.status == ReadStatus::Junk) return std::nullopt;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0 || ended_) return std::nullopt;
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, int(left.count())) <= 0) continue;
+            std::uint8_t chunk[512];
+            const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (got <= 0) {
+                ended_ = true;
+                continue;
+            }
+            in_.insert(in_.end(), chunk, chunk + got);
+        }
+    }
+    // Whether the helper closed its output within `waitMs`, having said nothing more.
+    bool endsWithin(int waitMs) {
+        const auto r = next(waitMs);
+        return !r && ended_;
+    }
+    // The exit status once it ended (killed after `waitMs`), -1 when killed.
+    int exitStatus(int waitMs) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+        int status = 0;
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (Clock::now() >= deadline) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+                pid_ = -1;
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+  private:
+    [[noreturn]] static void Child(const StartAs& how, int channel) {
+        ::dup2(channel, STDIN_FILENO);
+        ::dup2(channel, STDOUT_FILENO);
+        const int stray = ::open("/proc/self/status", O_RDONLY);
+        ::dup2(stray, kStrayFd);
+        if (how.nobody) {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                ::setresuid(kNobody, kNobody, kNobody) != 0)
+                ::_exit(120);
+        }
+        if (how.noNewPrivs && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) ::_exit(121);
+        std::vector<char*> argv = {const_cast<char*>(how.path.c_str())};
+        for (const std::string& a : how.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        char plugins[] = "QT_PLUGIN_PATH=/tmp/someone-elses-plugins";
+        char home[] = "HOME=/tmp";
+        char* envp[] = {plugins, home, nullptr};
+        ::execve(how.path.c_str(), argv.data(), envp);
+        ::_exit(127);
+    }
+
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    Bytes in_;
+    bool ended_ = false;
+};
+
+// Lines "Name:\tvalue" of /proc/<pid>/status.
+std::map<std::string, std::string> Status(pid_t pid) {
+    std::map<std::string, std::string> fields;
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(f, line)) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const auto value = line.find_first_not_of(" \t", colon + 1);
+        fields[line.substr(0, colon)] = value == std::string::npos ? "" : line.substr(value);
+    }
+    return fields;
+}
+
+// Where each open descriptor of `pid` leads.
+std::map<int, std::string> Descriptors(pid_t pid) {
+    std::map<int, std::string> fds;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        fds[std::stoi(e.path().filename())] = std::filesystem::read_symlink(e.path());
+    return fds;
+}
+
+std::string Environment(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/environ");
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Whether nobody, the helper's own user, may look into its descriptors (and so reach its raw
+// socket through /proc or pidfd_getfd).
+bool NobodyCanSeeDescriptorsOf(pid_t pid) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+            ::setresuid(kNobody, kNobody, kNobody) != 0)
+            ::_exit(2);
+        const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+        ::_exit(::access(fds.c_str(), R_OK | X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A copy of the helper in a folder anyone may enter, with or without its capability.
+class HelperCopy {
+  public:
+    explicit HelperCopy(bool capability) {
+        char dir[] = "/tmp/zelvarin-netraw-test-XXXXXX";
+        if (!::mkdtemp(dir)) return;
+        dir_ = dir;
+        ::chmod(dir, 0755);
+        path_ = dir_ + "/zelvarin-netraw";
+        std::filesystem::copy_file(ZELVARIN_NETRAW, path_);
+        ::chmod(path_.c_str(), 0755);
+        ok_ = !capability || netlab::Run({"setcap", "cap_net_raw+ep", path_}) == 0;
+    }
+    ~HelperCopy() {
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    bool ok() const { return ok_; }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string dir_;
+    std::string path_;
+    bool ok_ = false;
+};
+
+class NetrawHelper : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        skip_ = netlab::EnterLabNamespace();
+        if (!skip_.empty()) return;
+        lab_ = std::make_unique<netlab::Lab>();
+        for (int octet : {5, 6}) {
+            netlab::HostSpec host;
+            host.octet = octet;
+            buildError_ = lab_->addHost(host);
+            if (!buildError_.empty()) return;
+        }
+    }
+    static void TearDownTestSuite() { lab_.reset(); }
+    void SetUp() override {
+        if (!skip_.empty()) GTEST_SKIP() << "lab network unavailable: " << skip_;
+        ASSERT_EQ(buildError_, "");
+        netlab::Run({"ip", "neigh", "flush", "dev", "labbr"});
+    }
+
+    static inline std::string skip_;
+    static inline std::string buildError_;
+    static inline std::unique_ptr<netlab::Lab> lab_;
+};
+
+}  // namespace
+
+TEST_F(NetrawHelper, KeepsNothingOfItsStarterAndNoCapability) {
+    for (const char* service : {"arp", "echo"}) {
+        Helper h({ZELVARIN_NETRAW, {service}});
+        const auto hello = h.next();
+        ASSERT_TRUE(hello) << service;
+        EXPECT_EQ(std::get<Hello>(*hello), Hello{}) << service;
+
+        const std::string environment = Environment(h.pid());
+        EXPECT_EQ(environment.find_first_not_of('\0'), std::string::npos)
+            << service << ": " << environment;
+        const auto status = Status(h.pid());
+        for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"})
+            EXPECT_EQ(status.at(set), "0000000000000000") << service << " " << set;
+        EXPECT_EQ(status.at("NoNewPrivs"), "1") << service;
+
+        // Its channel on 0 and 1, /dev/null on 2, its own raw socket; nothing else.
+        const auto fds = Descriptors(h.pid());
+        ASSERT_EQ(fds.size(), 4u) << service;
+        EXPECT_EQ(fds.at(0), fds.at(1));
+        EXPECT_EQ(fds.at(0).rfind("socket:", 0), 0u);
+        EXPECT_EQ(fds.at(2), "/dev/null");
+        EXPECT_EQ(fds.count(kStrayFd), 0u);
+        const auto own = fds.rbegin();
+        EXPECT_EQ(own->second.rfind("socket:", 0), 0u);
+        EXPECT_NE(own->second, fds.at(0));
+    }
+}
+
+TEST_F(NetrawHelper, AnswersInOrderRefusesWhatItMustNotAndReportsOnlyItsOwnReplies) {
+    Helper h({});
+    ASSERT_TRUE(h.next());
+    // The kernel asks 10.77.0.6 itself; that host's reply is no answer to the helper.
+    const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(9);
+    to.sin_addr.s_addr = Ip("10.77.0.6");
+    ::sendto(udp, "", 0, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    ::close(udp);
+
+    Bytes requests;
+    Append(requests, ArpRequest{Ip("10.77.0.5")});
+    for (std::uint8_t b : {0x07, 2, 0xAA, 0xBB}) requests.push_back(b);  // an unknown request
+    Append(requests, ArpRequest{Ip("10.77.1.5")});
+    Append(requests, EchoRequest{Ip("10.77.0.5"), 1, 1, 500});
+    Append(requests, ArpRequest{Ip("10.77.0.1")});
+    Append(requests, ArpRequest{Ip("10.77.0.255")});
+    const auto sentAt = Clock::now();
+    h.send(requests);
+
+    const std::vector<Response> answers = {
+        ArpAsked{Ip("10.77.0.5"), Verdict::Done},
+        Refused{0x07, Verdict::UnknownRequest},
+        ArpAsked{Ip("10.77.1.5"), Verdict::NotConnected},
+        EchoResult{Ip("10.77.0.5"), 1, 1, Verdict::WrongService, 0},
+        ArpAsked{Ip("10.77.0.1"), Verdict::NotConnected},
+        ArpAsked{Ip("10.77.0.255"), Verdict::NotConnected},
+    };
+    std::vector<ArpReply> replies;
+    std::vector<Response> got;
+    while (const auto r = h.next(300)) {
+        if (const auto* reply = std::get_if<ArpReply>(&*r))
+            replies.push_back(*reply);
+        else
+            got.push_back(*r);
+    }
+    EXPECT_EQ(got, answers);
+    ASSERT_EQ(replies.size(), 1u) << "one reply, from the host asked for";
+    EXPECT_EQ(replies[0].sender, Ip("10.77.0.5"));
+    EXPECT_EQ(replies[0].mac, netlab::Lab::DefaultMac(5));
+    const auto arrival = Clock::time_point(std::chrono::nanoseconds(replies[0].arrivalNs));
+    EXPECT_GE(arrival, sentAt);
+    EXPECT_LE(arrival, Clock::now());
+
+    // Junk: refused, and the helper ends, as it can no longer find the next record.
+    h.send(Bytes{0x01, 0xFF, 0x00});
+    const auto refused = h.next();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(std::get<Refused>(*refused), (Refused{0x01, Verdict::Junk}));
+    EXPECT_TRUE(h.endsWithin(2000));
+    EXPECT_EQ(h.exitStatus(2000), 3);
+}
+
+TEST_F(NetrawHelper, StartsOnlyWithItsCapabilityAndSaysWhyNot) {
+    HelperCopy without(false);
+    HelperCopy with(true);
+    if (!with.ok()) GTEST_SKIP() << "setcap does not work here";
+    struct Case {
+        const char* what;
+        StartAs how;
+        HelloState state;
+        std::uint16_t error;
+    };
+    const Case cases[] = {
+        {"nobody, the file's capability",
+         {with.path(), {"arp"}, true, false},
+         HelloState::Ready,
+         0},
+        {"nobody, echo", {with.path(), {"echo"}, true, false}, HelloState::Ready, 0},
+        {"nobody, a copy without capability",
+         {without.path(), {"arp"}, true, false},
+         HelloState::NoCapability,
+         EPERM},
+        {"nobody under no_new_privs",
+         {with.path(), {"echo"}, true, true},
+         HelloState::NoNewPrivs,
+         EPERM},
+        {"no service named", {with.path(), {}, true, false}, HelloState::Failed, EINVAL},
+        {"an unknown service", {with.path(), {"sniff"}, true, false}, HelloState::Failed, EINVAL},
+        {"two services", {with.path(), {"arp", "echo"}, true, false}, HelloState::Failed, EINVAL},
+    };
+    for (const Case& c : cases) {
+        Helper h(c.how);
+        const auto hello = h.next();
+        ASSERT_TRUE(hello) << c.what;
+        EXPECT_EQ(std::get<Hello>(*hello), (Hello{kProtocolVersion, c.state, c.error})) << c.what;
+        if (c.state != HelloState::Ready) {
+            EXPECT_TRUE(h.endsWithin(2000)) << c.what;
+            EXPECT_EQ(h.exitStatus(2000), 1) << c.what;
+        } else {
+            const auto status = Status(h.pid());
+            EXPECT_EQ(status.at("CapEff"), "0000000000000000") << c.what;
+            EXPECT_EQ(status.at("CapPrm"), "0000000000000000") << c.what;
+            EXPECT_FALSE(NobodyCanSeeDescriptorsOf(h.pid())) << c.what;
+        }
+    }
+}
