@@ -1,6 +1,7 @@
 #include "cli/cli_workbook.h"
 
 #include "cli/command_line.h"
+#include "cli/import_options.h"
 #include "core/export/filing_sheet.h"
 #include "core/filing/database.h"
 #include "core/import/workbook_reader.h"
@@ -80,32 +81,14 @@ int RunCliImport(const QStringList& args, std::FILE* out, std::FILE* err) {
     cl.addOption({QStringLiteral("sheet"),
                   QStringLiteral("The sheet to file (default: the first)."),
                   QStringLiteral("NAME")});
-    cl.addOption({QStringLiteral("key"), QStringLiteral("Match rows by ip (default) or mac."),
-                  QStringLiteral("KEY")});
-    cl.addOption({QStringLiteral("on-duplicate"),
-                  QStringLiteral("overwrite (default) or skip a filed row."),
-                  QStringLiteral("WHAT")});
+    AddImportOptions(cl);
     if (auto code = cl.parse(args, 0, out, err)) return *code;
     const QString db = cl.value(QStringLiteral("db"));
     const QString workbook = cl.value(QStringLiteral("workbook"));
     if (db.isEmpty() || workbook.isEmpty())
         return cl.usageError(err, QStringLiteral("--db and --workbook are required"));
-    MatchKey key = MatchKey::Ip;
-    if (cl.isSet(QStringLiteral("key"))) {
-        const QString k = cl.value(QStringLiteral("key"));
-        if (k == QLatin1String("mac"))
-            key = MatchKey::Mac;
-        else if (k != QLatin1String("ip"))
-            return cl.usageError(err, QStringLiteral("unknown key: ") + k);
-    }
-    DuplicateTreatment onDuplicate = DuplicateTreatment::Overwrite;
-    if (cl.isSet(QStringLiteral("on-duplicate"))) {
-        const QString d = cl.value(QStringLiteral("on-duplicate"));
-        if (d == QLatin1String("skip"))
-            onDuplicate = DuplicateTreatment::Skip;
-        else if (d != QLatin1String("overwrite"))
-            return cl.usageError(err, QStringLiteral("unknown duplicate treatment: ") + d);
-    }
+    const std::optional<ImportChoices> choices = ImportChoicesFrom(cl, err);
+    if (!choices) return 2;
 
     const WorkbookResult book = ListSheets(workbook);
     if (!book) return BookError(book.status, err);
@@ -123,19 +106,10 @@ int RunCliImport(const QStringList& args, std::FILE* out, std::FILE* err) {
     }
 
     const QVector<ImportRow> rows = WorkbookImportRows(sheet.sheet);
-    SetDatabaseFile(db);
-    const ImportOutcome outcome = ImportIntoFilingTable(
-        rows, WorkbookImportPlan(key, onDuplicate, int(sheet.sheet.rows.size())));
-    if (!outcome.error.ok()) {
-        PrintLine(err, db + QStringLiteral(": ") + outcome.error.description());
-        if (outcome.imported > 0)
-            PrintLine(err, QStringLiteral("%1 rows were filed before the error and stay filed.")
-                               .arg(outcome.imported));
-        return 2;
-    }
-    PrintLine(out, ImportSummaryText(outcome.imported));
-    std::fflush(out);
-    return 0;
+    return FileRowsInto(
+        db, rows,
+        WorkbookImportPlan(choices->key, choices->onDuplicate, int(sheet.sheet.rows.size())), out,
+        err);
 }
 
 }  // namespace zelvarin

@@ -90,7 +90,12 @@ T* Named(T* widget, const char* name) {
 
 }  // namespace
 
-WorkbookImportDialog::WorkbookImportDialog(QWidget* parent) : QDialog(parent) {
+WorkbookImportDialog::WorkbookImportDialog(QWidget* parent)
+    : ImportRunDialog({names::kWorkbookStatus, names::kWorkbookProgress, names::kWorkbookByIp,
+                       names::kWorkbookByMac, names::kWorkbookOptions, names::kWorkbookAsk,
+                       names::kWorkbookOverwrite, names::kWorkbookSkip, names::kWorkbookRunButton,
+                       names::kWorkbookCloseButton},
+                      QStringLiteral("不询问，全部以EXCEL记录覆盖备案表记录"), parent) {
     setObjectName(QString::fromLatin1(names::kWorkbookImportDialog));
     setWindowTitle(QStringLiteral("从EXCEL导入备案记录"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -142,44 +147,6 @@ void WorkbookImportDialog::buildControls() {
     red.setColor(QPalette::WindowText, Qt::red);
     notice->setPalette(red);
 
-    auto* options = Named(new QGroupBox(QStringLiteral("导入选项"), this), names::kWorkbookOptions);
-    ask_ = Named(new QRadioButton(QStringLiteral("当遇到IP或MAC相同记录时，询问处理方式"), options),
-                 names::kWorkbookAsk);
-    overwrite_ =
-        Named(new QRadioButton(QStringLiteral("不询问，全部以EXCEL记录覆盖备案表记录"), options),
-              names::kWorkbookOverwrite);
-    skip_ = Named(
-        new QRadioButton(QStringLiteral("全跳过，如遇IP或MAC相同记录时，跳过此记录"), options),
-        names::kWorkbookSkip);
-    ask_->setChecked(true);
-    auto* optionsLayout = new QVBoxLayout(options);
-    optionsLayout->addWidget(ask_);
-    optionsLayout->addWidget(overwrite_);
-    optionsLayout->addWidget(skip_);
-
-    byIp_ = Named(new QCheckBox(QStringLiteral("以IP为准"), this), names::kWorkbookByIp);
-    byMac_ = Named(new QCheckBox(QStringLiteral("以MAC为准"), this), names::kWorkbookByMac);
-    byIp_->setChecked(true);
-    // One choice in two boxes: whichever changes, the other takes the opposite state.
-    connect(byIp_, &QCheckBox::toggled, byMac_, [this](bool on) { byMac_->setChecked(!on); });
-    connect(byMac_, &QCheckBox::toggled, byIp_, [this](bool on) { byIp_->setChecked(!on); });
-
-    status_ = Named(new QLabel(QStringLiteral("状态"), this), names::kWorkbookStatus);
-    progress_ = Named(new QProgressBar(this), names::kWorkbookProgress);
-    progress_->setRange(0, 100);
-    progress_->setValue(0);
-    progress_->setTextVisible(false);
-
-    runButton_ = Named(new QPushButton(QStringLiteral("导入"), this), names::kWorkbookRunButton);
-    closeButton_ =
-        Named(new QPushButton(QStringLiteral("关闭"), this), names::kWorkbookCloseButton);
-    for (QPushButton* b : {runButton_, closeButton_}) {
-        b->setAutoDefault(false);
-        b->setMinimumWidth(90);
-    }
-    connect(runButton_, &QPushButton::clicked, this, &WorkbookImportDialog::runImport);
-    connect(closeButton_, &QPushButton::clicked, this, &WorkbookImportDialog::reject);
-
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(fileBox_, 1);
     fileRow->addWidget(browse);
@@ -196,7 +163,7 @@ void WorkbookImportDialog::buildControls() {
     keys->addWidget(byMac_);
     keys->addStretch();
     auto* optionRow = new QHBoxLayout;
-    optionRow->addWidget(options, 1);
+    optionRow->addWidget(options_, 1);
     optionRow->addSpacing(24);
     optionRow->addLayout(keys);
     optionRow->addSpacing(24);
@@ -220,10 +187,6 @@ void WorkbookImportDialog::buildControls() {
     layout->addSpacing(6);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-}
-
-QWidget* WorkbookImportDialog::messageParent() {
-    return running_ ? parentWidget() : this;
 }
 
 void WorkbookImportDialog::chooseWorkbook() {
@@ -320,11 +283,8 @@ void WorkbookImportDialog::fillPreview(const Sheet& sheet) {
 }
 
 void WorkbookImportDialog::runImport() {
-    if (running_ || reading_) return;
-    running_ = true;
-    setEnabled(false);
-    progress_->setValue(0);
-
+    if (running() || reading_) return;
+    beginRun();
     // The checked rows in the preview's present order; row numbers are places in the list.
     const int count = preview_->topLevelItemCount();
     QVector<ImportRow> rows;
@@ -335,50 +295,7 @@ void WorkbookImportDialog::runImport() {
         for (int c = 1; c < kPreviewColumns; ++c) cells << CellText(item, c);
         rows << WorkbookImportRow(cells, n);
     }
-    const MatchKey key = byIp_->isChecked() ? MatchKey::Ip : MatchKey::Mac;
-    const DuplicateTreatment onDuplicate = ask_->isChecked()         ? DuplicateTreatment::Ask
-                                           : overwrite_->isChecked() ? DuplicateTreatment::Overwrite
-                                                                     : DuplicateTreatment::Skip;
-    ImportHooks hooks;
-    hooks.beforeRow = [] { QCoreApplication::processEvents(); };
-    hooks.progress = [this](int percent) { progress_->setValue(percent); };
-    hooks.ask = [this](const ImportRow&, const QString& condition) {
-        return AskAboutDuplicate(messageParent(), condition);
-    };
-    const ImportOutcome outcome =
-        ImportIntoFilingTable(rows, WorkbookImportPlan(key, onDuplicate, count), hooks);
-
-    const bool failed = !outcome.error.ok();
-    if (failed) {
-        ReportIfFailed(messageParent(), outcome.error);
-    } else {
-        QCoreApplication::processEvents();
-        status_->setText(ImportSummaryText(outcome.imported));
-        progress_->setValue(100);
-        CurrentPrompter().message(messageParent(), ImportSuccessText(), QStringLiteral("提示"),
-                                  Prompter::Icon::Warning);
-    }
-    running_ = false;
-    setEnabled(true);
-    if (failed) {
-        raise();
-        activateWindow();
-    }
-    // Also after an error: the rows saved before it are in the table, and the filing list
-    // must show them.
-    emit importEnded();
-}
-
-void WorkbookImportDialog::reject() {
-    if (!running_) QDialog::reject();
-}
-
-void WorkbookImportDialog::closeEvent(QCloseEvent* event) {
-    if (running_) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
+    runLoop(rows, WorkbookImportPlan(matchKey(), duplicateTreatment(), count));
 }
 
 }  // namespace zelvarin
