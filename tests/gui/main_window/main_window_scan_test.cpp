@@ -39,6 +39,7 @@ struct ProbeScript {
     std::atomic<bool> release{false};
     std::atomic<int> made{0};
     std::vector<ScanMethod> methods;
+    std::vector<bool> patient;  // whether each scan asked for the patient UDP 137 probe
 };
 
 class ScriptProbe : public ScanProbe {
@@ -65,7 +66,8 @@ class MainWindowScan : public ::testing::Test {
     MainWindowServices services() {
         MainWindowServices s;
         s.localHost = [](bool flag) { return flag ? QString("10.0.0.99") : QString("LAB"); };
-        s.probeFactory = [this](ScanMethod m, const ProbeOptions&) {
+        s.probeFactory = [this](ScanMethod m, const ProbeOptions& options) {
+            script.patient.push_back(options.patientUdp137);
             ++script.made;
             script.methods.push_back(m);
             return std::make_unique<ScriptProbe>(script, m);
@@ -363,4 +365,28 @@ TEST_F(MainWindowScan, ClosingDuringAScanEndsItCleanly) {
     QTest::qWait(150);  // nothing of the abandoned walk arrives later
     EXPECT_EQ(ui.currentAddressLabel->text(), label);
     EXPECT_EQ(ended, 1);
+}
+
+TEST_F(MainWindowScan, PatientScanIsChosenInTheMenuRememberedAndSaysHowLongItTook) {
+    range("1", "2");
+    ASSERT_TRUE(clickScanAndWait());
+    EXPECT_FALSE(ui.summaryLabel->text().contains("用时"));
+
+    ui.patientScanAction->trigger();
+    ASSERT_TRUE(ui.patientScanAction->isChecked());
+    ASSERT_TRUE(clickScanAndWait());
+    EXPECT_TRUE(
+        ui.summaryLabel->text().startsWith("扫描结束！\r\n共扫描2个IP，有响应IP数0个，用时"))
+        << ui.summaryLabel->text().toStdString();
+    EXPECT_TRUE(ui.summaryLabel->text().endsWith("秒"));
+    ui.arpRadio->setChecked(true);  // only UDP 137 has a patient form
+    ASSERT_TRUE(clickScanAndWait());
+    EXPECT_EQ(script.patient, (std::vector<bool>{false, true, false}));
+
+    // The next start of the program finds it as it was left.
+    MainWindow again(services());
+    EXPECT_TRUE(zelvarin::testing::MainWindowUi(again).patientScanAction->isChecked());
+    ui.patientScanAction->trigger();
+    MainWindow third(services());
+    EXPECT_FALSE(zelvarin::testing::MainWindowUi(third).patientScanAction->isChecked());
 }
