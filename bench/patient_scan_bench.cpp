@@ -77,16 +77,16 @@ int main(int argc, char** argv) {
     const std::vector<Host> hosts = MakeHosts();
     std::map<QString, const Host*> byIp;
     for (const Host& h : hosts) {
-        netlab::HostSpec spec;
-        spec.octet = h.octet;
+        netlab::HostSpec host;
+        host.octet = h.octet;
         if (h.samba) {
-            spec.nmbdName = h.name.toStdString();
+            host.nmbdName = h.name.toStdString();
         } else {
-            spec.names = {{h.name.toStdString(), 0x00, false}, {"LABWG", 0x00, true}};
-            spec.replyDelayMs = h.delayMs;
-            spec.arpDelayMs = h.delayMs;
+            host.names = {{h.name.toStdString(), 0x00, false}, {"LABWG", 0x00, true}};
+            host.replyDelayMs = h.delayMs;
+            host.arpDelayMs = h.delayMs;
         }
-        if (const std::string e = lab.addHost(spec); !e.empty()) {
+        if (const std::string e = lab.addHost(host); !e.empty()) {
             std::fprintf(stderr, "host %d: %s\n", h.octet, e.c_str());
             return 1;
         }

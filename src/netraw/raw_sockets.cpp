@@ -1,7 +1,7 @@
 #include "netraw/raw_sockets.h"
 
 #include "netraw/arp_frame.h"
-#include "netraw/icmp_packet.h"
+#include "netraw/echo_exchange.h"
 
 #include <arpa/inet.h>
 #include <linux/filter.h>
@@ -20,10 +20,8 @@ namespace zelvarin::netraw {
 
 namespace {
 
-// Frames read per wake-up and reads per echo wait: the work of one round stays bounded
-// whatever arrives.
+// Frames read per wake-up: the work of one round stays bounded whatever arrives.
 constexpr int kMaxFramesPerDrain = 1024;
-constexpr int kMaxReadsPerEcho = 10000;
 
 std::uint64_t SinceBoot(Clock::time_point t) {
     return std::uint64_t(
@@ -107,41 +105,15 @@ EchoResult Echo(int fd, const EchoRequest& request) {
     result.id = request.id;
     result.seq = request.seq;
     result.verdict = Verdict::NoReply;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = request.target;
-    const auto message = IcmpEchoRequest(request.id, request.seq);
-    const Clock::time_point sent = Clock::now();
-    if (::sendto(fd, message.data(), message.size(), 0, reinterpret_cast<sockaddr*>(&to),
-                 sizeof to) != ssize_t(message.size()))
-        return result;
-    const Clock::time_point deadline = sent + std::chrono::milliseconds(request.waitMs);
-    std::array<std::uint8_t, 2048> buffer;
-    for (int reads = 0; reads < kMaxReadsPerEcho;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return result;
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(left.count()));
-        if (ready < 0 && errno != EINTR) return result;
-        if (ready <= 0) continue;
-        sockaddr_in from{};
-        socklen_t fromLength = sizeof from;
-        const ssize_t got = ::recvfrom(fd, buffer.data(), buffer.size(), 0,
-                                       reinterpret_cast<sockaddr*>(&from), &fromLength);
-        const Clock::time_point arrived = Clock::now();
-        if (got < 0) {
-            if (errno != EAGAIN && errno != EINTR) ++reads;
-            continue;
-        }
-        ++reads;
-        if (IsOurEchoReply(buffer.data(), std::size_t(got), true, from.sin_addr.s_addr,
-                           request.target, request.id, request.seq)) {
-            result.verdict = Verdict::Done;
-            result.roundTripUs = std::uint32_t(
-                std::chrono::duration_cast<std::chrono::microseconds>(arrived - sent).count());
-            return result;
-        }
-    }
+    const std::optional<EchoClock::time_point> sent =
+        SendEchoRequest(fd, request.target, request.id, request.seq);
+    if (!sent) return result;
+    const auto arrived = AwaitEchoReply(fd, true, request.target, request.id, request.seq,
+                                        *sent + std::chrono::milliseconds(request.waitMs));
+    if (!arrived) return result;
+    result.verdict = Verdict::Done;
+    result.roundTripUs = std::uint32_t(
+        std::chrono::duration_cast<std::chrono::microseconds>(*arrived - *sent).count());
     return result;
 }
 

@@ -1,25 +1,15 @@
 #include "core/scan/echo_socket.h"
 
-#include "netraw/icmp_packet.h"
+#include "netraw/echo_exchange.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <array>
-#include <cerrno>
 
 namespace zelvarin {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Bounds the reads of one wait, besides its time: a raw socket sees every ICMP message
-// the host receives.
-constexpr int kMaxReadsPerEcho = 10000;
 
 int OpenSocket(EchoSocketKind kind) {
     const int type = kind == EchoSocketKind::Datagram ? SOCK_DGRAM : SOCK_RAW;
@@ -57,45 +47,17 @@ EchoSocket::~EchoSocket() {
 std::optional<std::chrono::nanoseconds> EchoSocket::echo(quint32 target, quint16 id, quint16 seq,
                                                          int timeoutMs) {
     const bool raw = kind_ == EchoSocketKind::Raw;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = target;
-    const auto request = IcmpEchoRequest(id, seq);
-    const Clock::time_point sent = Clock::now();
-    if (::sendto(fd_, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&to),
-                 sizeof to) != ssize_t(request.size()))
-        return std::nullopt;
+    const std::optional<EchoClock::time_point> sent = SendEchoRequest(fd_, target, id, seq);
+    if (!sent) return std::nullopt;
     if (!raw) {
         const std::optional<quint16> kernelId = KernelIdentifier(fd_);
         if (!kernelId) return std::nullopt;
         id = *kernelId;
     }
-    const Clock::time_point deadline = sent + std::chrono::milliseconds(timeoutMs);
-    std::array<std::uint8_t, 2048> buffer;
-    for (int reads = 0; reads < kMaxReadsPerEcho;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return std::nullopt;
-        pollfd p{fd_, POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(left.count()));
-        if (ready < 0 && errno != EINTR) return std::nullopt;
-        if (ready <= 0) continue;
-        sockaddr_in from{};
-        socklen_t fromLength = sizeof from;
-        const ssize_t got = ::recvfrom(fd_, buffer.data(), buffer.size(), 0,
-                                       reinterpret_cast<sockaddr*>(&from), &fromLength);
-        const Clock::time_point arrived = Clock::now();
-        // A datagram socket reports an ICMP error for its request as a failed read: that is
-        // no answer, and a genuine reply may still come.
-        if (got < 0) {
-            if (errno != EAGAIN && errno != EINTR) ++reads;
-            continue;
-        }
-        ++reads;
-        if (IsOurEchoReply(buffer.data(), std::size_t(got), raw, from.sin_addr.s_addr, target, id,
-                           seq))
-            return arrived - sent;
-    }
-    return std::nullopt;
+    const auto arrived =
+        AwaitEchoReply(fd_, raw, target, id, seq, *sent + std::chrono::milliseconds(timeoutMs));
+    if (!arrived) return std::nullopt;
+    return *arrived - *sent;
 }
 
 std::unique_ptr<EchoSocket> OpenEchoSocket() {

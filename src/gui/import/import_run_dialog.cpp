@@ -29,6 +29,9 @@ T* Named(T* widget, const char* name) {
 ImportRunDialog::ImportRunDialog(const ImportControlNames& names, const QString& overwriteCaption,
                                  QWidget* parent)
     : QDialog(parent) {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setModal(true);
     status_ = Named(new QLabel(QStringLiteral("状态"), this), names.status);
     progress_ = Named(new QProgressBar(this), names.progress);
     progress_->setRange(0, 100);

@@ -24,9 +24,6 @@ ScanImportDialog::ScanImportDialog(QTreeWidget* scanList, QWidget* parent)
       scanList_(scanList) {
     setObjectName(QString::fromLatin1(names::kScanImportDialog));
     setWindowTitle(QStringLiteral("导入扫描记录到备案表"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setModal(true);
     buildLayout();
 }
 

@@ -98,9 +98,6 @@ WorkbookImportDialog::WorkbookImportDialog(QWidget* parent)
                       QStringLiteral("不询问，全部以EXCEL记录覆盖备案表记录"), parent) {
     setObjectName(QString::fromLatin1(names::kWorkbookImportDialog));
     setWindowTitle(QStringLiteral("从EXCEL导入备案记录"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setModal(true);
     buildControls();
 }
 
