@@ -6,7 +6,7 @@
 #include "gui/main_window/main_window.h"
 
 #include "common/fake_prompter.h"
-#include "common/filing_fixture.h"
+#include "common/filing_window_fixture.h"
 #include "common/main_window_ui.h"
 #include "common/qt_gtest.h"
 #include "common/read_only_folder.h"
@@ -32,25 +32,13 @@ namespace {
 
 using testing::FakePrompter;
 
-class FilingMainWindowTest : public testing::FilingDbTest {
+class FilingMainWindowTest : public testing::FilingWindowTest {
   protected:
     void SetUp() override {
-        FilingDbTest::SetUp();
+        FilingWindowTest::SetUp();
         addRecord(QStringLiteral("10.0.0.1"), QStringLiteral("00-00-00-00-00-01"));
         addRecord(QStringLiteral("10.0.0.2"), QStringLiteral("00-00-00-00-00-02"));
-        MainWindowServices services;
-        services.localHost = [](bool address) {
-            return address ? QStringLiteral("10.1.2.3") : QStringLiteral("WS01");
-        };
-        form = std::make_unique<MainWindow>(services);
-        ui = std::make_unique<testing::MainWindowUi>(*form);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-    void TearDown() override {
-        ui.reset();
-        form.reset();
-        FilingDbTest::TearDown();
+        openWindow();
     }
 
     QTreeWidget* list() const { return ui->filingList; }
@@ -72,8 +60,6 @@ class FilingMainWindowTest : public testing::FilingDbTest {
     }
 
     FakePrompter prompter;
-    std::unique_ptr<MainWindow> form;
-    std::unique_ptr<testing::MainWindowUi> ui;
     QString editorTitle;
 };
 

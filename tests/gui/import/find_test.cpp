@@ -4,7 +4,7 @@
 #include "gui/main_window/main_window.h"
 
 #include "common/fake_prompter.h"
-#include "common/filing_fixture.h"
+#include "common/filing_window_fixture.h"
 #include "common/main_window_ui.h"
 #include "common/qt_gtest.h"
 
@@ -21,10 +21,10 @@ namespace {
 using testing::Control;
 using testing::FakePrompter;
 
-class FindTest : public testing::FilingDbTest {
+class FindTest : public testing::FilingWindowTest {
   protected:
     void SetUp() override {
-        FilingDbTest::SetUp();
+        FilingWindowTest::SetUp();
         // IDs 2, 3 and 4 under the row numbers 1, 2 and 3: the hidden ID column differs from
         // the running number.
         const QString gone = addRecord("10.0.0.99", "");
@@ -36,14 +36,7 @@ class FindTest : public testing::FilingDbTest {
         ASSERT_TRUE(SharedRecordset().Delete());
         CloseDB();
 
-        MainWindowServices services;
-        services.localHost = [](bool address) {
-            return address ? QString("10.1.2.3") : QString("WS01");
-        };
-        form = std::make_unique<MainWindow>(services);
-        ui = std::make_unique<testing::MainWindowUi>(*form);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        openWindow();
         fillScanList();
     }
     void fillScanList() {
@@ -55,9 +48,7 @@ class FindTest : public testing::FilingDbTest {
     }
     void TearDown() override {
         if (FindDialog* d = findDialog()) delete d;
-        ui.reset();
-        form.reset();
-        FilingDbTest::TearDown();
+        FilingWindowTest::TearDown();
     }
 
     FindDialog* findDialog() const { return form->findChild<FindDialog*>(names::kFindDialog); }
@@ -67,8 +58,6 @@ class FindTest : public testing::FilingDbTest {
     }
 
     FakePrompter prompter;
-    std::unique_ptr<MainWindow> form;
-    std::unique_ptr<testing::MainWindowUi> ui;
 };
 
 TEST_F(FindTest, EachPressSelectsTheNextMatchingRowThenSaysTheListIsSearched) {

@@ -4,7 +4,7 @@
 #include "gui/main_window/main_window.h"
 
 #include "common/fake_prompter.h"
-#include "common/filing_fixture.h"
+#include "common/filing_window_fixture.h"
 #include "common/main_window_ui.h"
 #include "common/qt_gtest.h"
 
@@ -36,27 +36,15 @@ class WatchingPrompter : public FakePrompter {
     std::function<void(const QString&)> onMessage;
 };
 
-class ScanImportTest : public testing::FilingDbTest {
+class ScanImportTest : public testing::FilingWindowTest {
   protected:
     void SetUp() override {
-        FilingDbTest::SetUp();
+        FilingWindowTest::SetUp();
         filed = addRecord({{"IP地址", "10.0.0.5"},
                            {"MAC地址", "00-00-00-00-00-50"},
                            {"房间号", "301"},
                            {"计算机名", "OLD"}});
-        MainWindowServices services;
-        services.localHost = [](bool address) {
-            return address ? QStringLiteral("10.1.2.3") : QStringLiteral("WS01");
-        };
-        form = std::make_unique<MainWindow>(services);
-        ui = std::make_unique<testing::MainWindowUi>(*form);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-    void TearDown() override {
-        ui.reset();
-        form.reset();
-        FilingDbTest::TearDown();
+        openWindow();
     }
 
     void fillScanList(const QStringList& ips) {
@@ -105,8 +93,6 @@ class ScanImportTest : public testing::FilingDbTest {
 
     WatchingPrompter prompter;
     QString filed;
-    std::unique_ptr<MainWindow> form;
-    std::unique_ptr<testing::MainWindowUi> ui;
 };
 
 TEST_F(ScanImportTest, ImportWindowOpensWithItsDefaultsAndOneMatchKeyChecked) {

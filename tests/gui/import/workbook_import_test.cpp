@@ -7,7 +7,7 @@
 #include "gui/widgets/list_view_helpers.h"
 
 #include "common/fake_prompter.h"
-#include "common/filing_fixture.h"
+#include "common/filing_window_fixture.h"
 #include "common/main_window_ui.h"
 #include "common/qt_gtest.h"
 
@@ -62,23 +62,11 @@ QString Checks(const QTreeWidget* list) {
     return out;
 }
 
-class WorkbookImportTest : public testing::FilingDbTest {
+class WorkbookImportTest : public testing::FilingWindowTest {
   protected:
     void SetUp() override {
-        FilingDbTest::SetUp();
-        MainWindowServices services;
-        services.localHost = [](bool address) {
-            return address ? QStringLiteral("10.1.2.3") : QStringLiteral("WS01");
-        };
-        form = std::make_unique<MainWindow>(services);
-        ui = std::make_unique<testing::MainWindowUi>(*form);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-    void TearDown() override {
-        ui.reset();
-        form.reset();
-        FilingDbTest::TearDown();
+        FilingWindowTest::SetUp();
+        openWindow();
     }
 
     // Opens the window from the menu and runs `inWindow` on it once it is up; the window is
@@ -147,8 +135,6 @@ class WorkbookImportTest : public testing::FilingDbTest {
     }
 
     FakePrompter prompter;
-    std::unique_ptr<MainWindow> form;
-    std::unique_ptr<testing::MainWindowUi> ui;
 };
 
 TEST_F(WorkbookImportTest, OpensWithItsControlsAndAsksForEitherWorkbookFormat) {
