@@ -46,9 +46,8 @@ int main(int argc, char** argv) {
     }
     netlab::Lab lab;
     for (int octet : {10, 11, 12}) {
-        netlab::HostSpec host;
-        host.octet = octet;
-        host.names = {{"SOAK" + std::to_string(octet), 0x00, false}, {"WG", 0x00, true}};
+        const netlab::HostSpec host =
+            netlab::NamedHost(octet, "SOAK" + std::to_string(octet), "WG");
         if (const std::string e = lab.addHost(host); !e.empty()) {
             std::fprintf(stderr, "%s\n", e.c_str());
             return 1;

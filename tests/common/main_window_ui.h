@@ -29,6 +29,13 @@ T* Control(const QObject& root, const char* name) {
     return found;
 }
 
+// The first row of a scan or filing list whose IP column holds `ip`, or null.
+inline QTreeWidgetItem* RowWithIp(QTreeWidget* list, const QString& ip) {
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(1) == ip) return list->topLevelItem(i);
+    return nullptr;
+}
+
 // The main window's controls, found by their object names, for tests to drive.
 struct MainWindowUi {
     explicit MainWindowUi(const QObject& window)

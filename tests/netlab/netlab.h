@@ -46,6 +46,14 @@ struct HostSpec {
     bool dropsUdp = false;
 };
 
+// A host whose NBSTAT answer lists its computer name, then its workgroup.
+inline HostSpec NamedHost(int octet, const std::string& name, const std::string& workgroup) {
+    HostSpec host;
+    host.octet = octet;
+    host.names = {{name, 0x00, false}, {workgroup, 0x00, true}};
+    return host;
+}
+
 inline constexpr const char* kPrefix = "10.77.0.";
 inline constexpr int kScannerOctet = 1;
 

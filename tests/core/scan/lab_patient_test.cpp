@@ -35,9 +35,7 @@ class LabPatient : public labhosts::LabSuite {
         LabSuite::SetUpTestSuite();
         if (!skip_.empty() || !buildError_.empty()) return;
         for (int octet = kSlowFirst; octet <= kSlowLast; ++octet) {
-            netlab::HostSpec slow;
-            slow.octet = octet;
-            slow.names = {{"SLOW" + std::to_string(octet), 0x00, false}, {"FAR", 0x00, true}};
+            netlab::HostSpec slow = netlab::NamedHost(octet, "SLOW" + std::to_string(octet), "FAR");
             slow.replyDelayMs = slow.arpDelayMs = kSlowDelaysMs[octet - kSlowFirst];
             buildError_ = lab_->addHost(slow);
             if (!buildError_.empty()) return;

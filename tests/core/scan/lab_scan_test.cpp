@@ -193,10 +193,7 @@ TEST_F(LabScan, AdapterStatusQueryReturnsTheBlockOrACode) {
 // The scanning machine's own address, answered by a NetBIOS responder that sends an all-zero
 // unit id as Samba does: every method shows the MAC of the interface that holds the address.
 TEST_F(LabScan, TheScanningMachinesOwnAddressShowsItsInterfacesMac) {
-    netlab::HostSpec self;
-    self.octet = netlab::kScannerOctet;
-    self.names = {{"SELF", 0x00, false}, {"LABWG", 0x00, true}};
-    ASSERT_EQ(lab_->addHost(self), "");
+    ASSERT_EQ(lab_->addHost(netlab::NamedHost(netlab::kScannerOctet, "SELF", "LABWG")), "");
     // The bridge's hardware address, as ip(8) reports it ("link/ether 02:..").
     QProcess ip;
     ip.start(QStringLiteral("ip"), {"-o", "link", "show", "labbr"});

@@ -28,6 +28,7 @@
 #include "common/wait_for.h"
 
 using namespace zelvarin;
+using zelvarin::testing::RowWithIp;
 
 namespace {
 
@@ -61,12 +62,6 @@ void ShootBox(const char* name, QMessageBox::StandardButton button, QWidget* bes
         besides);
 }
 
-QTreeWidgetItem* RowWithIp(QTreeWidget* list, const QString& ip) {
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        if (list->topLevelItem(i)->text(1) == ip) return list->topLevelItem(i);
-    return nullptr;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,12 +75,8 @@ int main(int argc, char** argv) {
     netlab::Lab lab;
     const std::pair<int, const char*> hosts[] = {
         {10, "WS10"}, {11, "FINANCE-PC"}, {13, "\xd5\xc5\xc8\xfd"}, {16, "PRINTSRV"}};
-    for (const auto& [octet, name] : hosts) {
-        netlab::HostSpec wanted;
-        wanted.octet = octet;
-        wanted.names = {{name, 0x00, false}, {"WORKGROUP", 0x00, true}};
-        if (!lab.addHost(wanted).empty()) return 1;
-    }
+    for (const auto& [octet, name] : hosts)
+        if (!lab.addHost(netlab::NamedHost(octet, name, "WORKGROUP")).empty()) return 1;
 
     QApplication app(argc, argv);
     ApplyProgramLook(app);

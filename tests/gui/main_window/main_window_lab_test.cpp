@@ -23,12 +23,10 @@ TEST(MainWindowLab, Udp137ScanThroughTheButtons) {
     const std::string skip = netlab::EnterLabNamespace();
     if (!skip.empty()) GTEST_SKIP() << "lab network unavailable: " << skip;
     netlab::Lab lab;
-    netlab::HostSpec ws10;
-    ws10.octet = 10;
-    ws10.names = {{"WS10", 0x00, false}, {"WORKGROUP", 0x00, true}};
-    netlab::HostSpec zhang;
-    zhang.octet = 13;
-    zhang.names = {{"\xd5\xc5\xc8\xfd", 0x00, false}, {"\xb9\xa4\xd7\xf7\xd7\xe9", 0x00, true}};
+    const netlab::HostSpec ws10 = netlab::NamedHost(10, "WS10", "WORKGROUP");
+    // GBK: 张三 of 工作组.
+    const netlab::HostSpec zhang =
+        netlab::NamedHost(13, "\xd5\xc5\xc8\xfd", "\xb9\xa4\xd7\xf7\xd7\xe9");
     netlab::HostSpec quiet;  // answers ARP only
     quiet.octet = 14;
     for (const netlab::HostSpec& wanted : {ws10, zhang, quiet}) ASSERT_EQ(lab.addHost(wanted), "");
