@@ -4,6 +4,7 @@
 #include "core/filing/database.h"
 #include "core/filing/filing_queries.h"
 #include "core/filing/filing_schema.h"
+#include "filled_database.h"
 #include "gui/filing/filing_list_panel.h"
 #include "gui/filing/record_editor_dialog.h"
 #include "gui/widgets/prompter.h"
@@ -11,8 +12,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -25,37 +24,6 @@
 using namespace zelvarin;
 
 namespace {
-
-void FillTable(int count) {
-    if (!OpenDB()) std::abort();  // creates the file
-    CloseDB();
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-        db.setDatabaseName(DatabasePath());
-        db.open();
-        db.transaction();
-        QSqlQuery q(db);
-        QStringList marks(kFilingColumnCount - 1, QStringLiteral("?"));
-        q.prepare(QStringLiteral("INSERT INTO 备案表 (%1) VALUES (%2)")
-                      .arg(FilingColumns().mid(1).join(','), marks.join(',')));
-        for (int i = 0; i < count; ++i) {
-            q.addBindValue(
-                QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg(i / 256 % 256).arg(i % 256));
-            q.addBindValue(QStringLiteral("00-16-3E-%1-%2-%3")
-                               .arg(i / 65536, 2, 16, QLatin1Char('0'))
-                               .arg(i / 256 % 256, 2, 16, QLatin1Char('0'))
-                               .arg(i % 256, 2, 16, QLatin1Char('0'))
-                               .toUpper());
-            for (int c = 3; c < kFilingColumnCount; ++c)
-                q.addBindValue(QStringLiteral("第%1列 值%2").arg(c).arg(i));
-            q.exec();
-        }
-        db.commit();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
-}
 
 double MedianMs(int runs, const std::function<void()>& body) {
     std::vector<double> ms;
@@ -107,7 +75,7 @@ int main(int argc, char** argv) {
     constexpr int kRecords = 10000;
     QTemporaryDir dir;
     SetDatabaseFolder(dir.path());
-    FillTable(kRecords);
+    bench::FillFilingDatabase(DatabasePath(), kRecords);
 
     QTreeWidget list;
     list.setColumnCount(18);
@@ -127,7 +95,7 @@ int main(int argc, char** argv) {
     QTemporaryDir shm(QStringLiteral("/dev/shm/zelvarin-bench-XXXXXX"));
     if (shm.isValid()) {
         SetDatabaseFolder(shm.path());
-        FillTable(kRecords);
+        bench::FillFilingDatabase(DatabasePath(), kRecords);
         BenchSaves("/dev/shm");
     }
     CloseDB();

@@ -4,8 +4,8 @@
 // Run inside scripts/in-netns.sh with QT_QPA_PLATFORM=offscreen; prints the median of a
 // few runs. Optional argument: the folder for the database (default: a temporary folder).
 #include "core/filing/database.h"
-#include "core/filing/filing_schema.h"
 #include "core/import/scan_row_import.h"
+#include "filled_database.h"
 #include "gui/import/scan_import_dialog.h"
 #include "gui/import/scan_import_names.h"
 #include "gui/widgets/prompter.h"
@@ -14,8 +14,6 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -32,45 +30,12 @@ namespace {
 constexpr int kRecords = 10000;
 constexpr int kRows = 1000;
 
-QString Ip(int i) {
-    return QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg(i / 256 % 256).arg(i % 256);
-}
-
-void FillTable(int count) {
-    if (!OpenDB()) std::abort();  // creates the file
-    CloseDB();
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-        db.setDatabaseName(DatabasePath());
-        db.open();
-        db.transaction();
-        QSqlQuery q(db);
-        QStringList marks(kFilingColumnCount - 1, QStringLiteral("?"));
-        q.prepare(QStringLiteral("INSERT INTO 备案表 (%1) VALUES (%2)")
-                      .arg(FilingColumns().mid(1).join(','), marks.join(',')));
-        for (int i = 0; i < count; ++i) {
-            q.addBindValue(Ip(i));
-            q.addBindValue(QStringLiteral("00-16-3E-00-%1-%2")
-                               .arg(i / 256 % 256, 2, 16, QLatin1Char('0'))
-                               .arg(i % 256, 2, 16, QLatin1Char('0'))
-                               .toUpper());
-            for (int c = 3; c < kFilingColumnCount; ++c)
-                q.addBindValue(QStringLiteral("第%1列 值%2").arg(c).arg(i));
-            q.exec();
-        }
-        db.commit();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
-}
-
 // Scan rows whose IPs are all filed (spread over the table) or none of them.
 QVector<ScanRow> ScanRows(int run, bool filed) {
     QVector<ScanRow> rows;
     for (int i = 0; i < kRows; ++i) {
         const int n = filed ? i * (kRecords / kRows) : 200000 + run * kRows + i;
-        rows << ScanRow{QString::number(i + 1), Ip(n),
+        rows << ScanRow{QString::number(i + 1), bench::RecordIp(n),
                         QStringLiteral("02-00-00-%1-%2-%3")
                             .arg(run, 2, 16, QLatin1Char('0'))
                             .arg(i / 256, 2, 16, QLatin1Char('0'))
@@ -104,7 +69,7 @@ int main(int argc, char** argv) {
                                 : QString());
     if (!temp.isValid()) return 1;
     SetDatabaseFolder(temp.path());
-    FillTable(kRecords);
+    bench::FillFilingDatabase(DatabasePath(), kRecords);
 
     const ImportPlan plan = ScanImportPlan(MatchKey::Ip, DuplicateTreatment::Overwrite, kRows);
     int imported = 0;

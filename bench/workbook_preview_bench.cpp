@@ -5,7 +5,7 @@
 // worst of a few runs.
 #include "core/export/filing_sheet.h"
 #include "core/filing/database.h"
-#include "core/filing/filing_schema.h"
+#include "filled_database.h"
 #include "gui/import/workbook_import_dialog.h"
 #include "gui/import/workbook_import_names.h"
 #include "gui/widgets/file_chooser.h"
@@ -15,8 +15,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -41,36 +39,6 @@ class PickingPrompter : public Prompter {
     }
     QString chooseFile(QWidget*, const FileDialogRequest&) override { return file; }
 };
-
-void FillTable() {
-    if (!OpenDB()) std::abort();  // creates the file
-    CloseDB();
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-        db.setDatabaseName(DatabasePath());
-        if (!db.open()) std::abort();
-        db.transaction();
-        QSqlQuery q(db);
-        QStringList marks(kFilingColumnCount - 1, QStringLiteral("?"));
-        q.prepare(QStringLiteral("INSERT INTO 备案表 (%1) VALUES (%2)")
-                      .arg(FilingColumns().mid(1).join(','), marks.join(',')));
-        for (int i = 0; i < kRecords; ++i) {
-            q.addBindValue(
-                QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg(i / 256 % 256).arg(i % 256));
-            q.addBindValue(QStringLiteral("00-16-3E-00-%1-%2")
-                               .arg(i / 256 % 256, 2, 16, QLatin1Char('0'))
-                               .arg(i % 256, 2, 16, QLatin1Char('0'))
-                               .toUpper());
-            for (int c = 3; c < kFilingColumnCount; ++c)
-                q.addBindValue(QStringLiteral("第%1列 值%2").arg(c).arg(i));
-            if (!q.exec()) std::abort();
-        }
-        db.commit();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
-}
 
 struct Run {
     qint64 totalMs = 0;     // from the pick to a filled, painted preview
@@ -115,7 +83,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir;
     SetDatabaseFolder(dir.path());
-    FillTable();
+    bench::FillFilingDatabase(DatabasePath(), kRecords);
     const QString book = dir.filePath(QStringLiteral("10000.xlsx"));
     if (!ExportFilingTable(DatabasePath(), book)) std::abort();
     PickingPrompter prompter;
