@@ -131,14 +131,9 @@ void MainWindow::connectCommands() {
     connect(monitor_, &AutoMonitor::timedRunEnded, tray_, &TrayIcon::timedRunEnded);
     connect(autostartCheck_, &QCheckBox::toggled, this,
             [this](bool on) { SetAutostart(on, services_.executablePath()); });
-    for (QObject* sender :
-         {static_cast<QObject*>(aboutButton_), static_cast<QObject*>(trayAboutAction_)}) {
-        auto about = [this] { ShowAboutBox(this, DatabasePath()); };
-        if (auto* button = qobject_cast<QPushButton*>(sender))
-            connect(button, &QPushButton::clicked, this, about);
-        else
-            connect(static_cast<QAction*>(sender), &QAction::triggered, this, about);
-    }
+    const auto about = [this] { ShowAboutBox(this, DatabasePath()); };
+    connect(aboutButton_, &QPushButton::clicked, this, about);
+    connect(trayAboutAction_, &QAction::triggered, this, about);
 
     // System.
     connect(exitAction_, &QAction::triggered, this, &QWidget::close);
