@@ -44,10 +44,12 @@ int RunCliCheck(const QStringList& args, std::FILE* out, std::FILE* err) {
         return 2;
     }
     QVector<AddressPair> rows;
-    const ScanOutcome outcome = RunCommandLineScan(*plan, cl.isSet(QStringLiteral("patient")),
-                                                   false, [&rows](const ScanRow& row) {
-                                                       rows.append({row.ip, row.mac});
-                                                   });
+    const ScanOutcome outcome = RunCommandLineScan(
+        *plan, cl.isSet(QStringLiteral("patient")), false,
+        [&rows](const ScanRow& row) {
+            rows.append({row.ip, row.mac});
+        },
+        err);
     if (!outcome.started) {
         PrintLine(err, QStringLiteral("Winsock初始化出错"));
         return 2;
