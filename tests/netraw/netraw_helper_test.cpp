@@ -279,7 +279,9 @@ TEST_F(NetrawHelper, KeepsNothingOfItsStarterAndNoCapability) {
         const bool arp = std::strcmp(service, "arp") == 0;
         const auto fds = Descriptors(h.pid());
         ASSERT_EQ(fds.size(), arp ? 5u : 4u) << service;
-        if (arp) EXPECT_EQ(fds.at(3), kArpLockPath);
+        if (arp) {
+            EXPECT_EQ(fds.at(3), kArpLockPath);
+        }
         EXPECT_EQ(fds.at(0), fds.at(1));
         EXPECT_EQ(fds.at(0).rfind("socket:", 0), 0u);
         EXPECT_EQ(fds.at(2), "/dev/null");
@@ -397,10 +399,11 @@ namespace {
 class ArpRequestCounter {
   public:
     explicit ArpRequestCounter(Ipv4 target) : target_(target) {
-        fd_ = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ETH_P_ARP));
+        // ETH_P_ALL: only such sockets see the frames this host sends.
+        fd_ = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ETH_P_ALL));
         sockaddr_ll at{};
         at.sll_family = AF_PACKET;
-        at.sll_protocol = htons(ETH_P_ARP);
+        at.sll_protocol = htons(ETH_P_ALL);
         at.sll_ifindex = int(::if_nametoindex("labbr"));
         if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) return;
         reader_ = std::thread([this] { read(); });
@@ -422,8 +425,10 @@ class ArpRequestCounter {
             pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, 20) <= 0) continue;
             const ssize_t got = ::recv(fd_, frame, sizeof frame, MSG_DONTWAIT);
-            // Ethernet (14) + ARP: operation at 20, target address at 38.
-            if (got < 42 || frame[20] != 0 || frame[21] != 1) continue;
+            // Ethernet (type at 12) + ARP: operation at 20, target address at 38.
+            if (got < 42 || frame[12] != 0x08 || frame[13] != 0x06 || frame[20] != 0 ||
+                frame[21] != 1)
+                continue;
             Ipv4 target;
             std::memcpy(&target, frame + 38, 4);
             if (target == target_) ++count_;
@@ -484,7 +489,8 @@ TEST_F(NetrawHelper, HelpersStartedTogetherShareOneBudget) {
     EXPECT_LE(frames, oneHelper) << "frames in " << seconds << " s";
     EXPECT_LE(done, oneHelper);
     // They did ask, at about the rate of one.
-    EXPECT_GE(frames, kArpPerSecond * std::chrono::duration<double>(kAsking).count() / 2);
+    EXPECT_GE(frames, kArpPerSecond * std::chrono::duration<double>(kAsking).count() / 2)
+        << done << " asked";
 }
 
 // A helper that gets no turn at the host's budget, as another keeps it, refuses the request
