@@ -63,12 +63,12 @@ QString BoundedXml::NamespacedAttribute(QStringView localName) const {
     return {};
 }
 
-QString BoundedXml::ReadText() {
+QString BoundedXml::ReadText(qsizetype keep) {
     QString text;
     const int depth = depth_;
     while (Next()) {
         if (IsText())
-            text += Text();
+            text += Text().first(qMin(Text().size(), keep - text.size()));
         else if (IsEnd() && depth_ == depth)
             break;
     }

@@ -36,8 +36,9 @@ class BoundedXml {
     // Depth of the current element: 1 for the root.
     int Depth() const { return depth_; }
 
-    // All text inside the current start element, up to its end; positioned on that end.
-    QString ReadText();
+    // The text inside the current start element, up to its end, of which the first keep
+    // characters are kept; positioned on that end.
+    QString ReadText(qsizetype keep);
 
   private:
     void Fail(const QString& why);

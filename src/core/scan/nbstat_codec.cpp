@@ -50,7 +50,8 @@ std::optional<NodeStatus> DecodeNodeStatus(const char* data, qsizetype length) {
 }
 
 QString DecodeNetBiosName(const QByteArray& name15) {
-    QStringDecoder gbk("GBK");
+    // Stateless: a lead byte cut off by the end of the field is a bad character, not dropped.
+    QStringDecoder gbk("GBK", QStringConverter::Flag::Stateless);
     QString s = gbk.isValid() ? gbk.decode(name15) : QString::fromLatin1(name15);
     qsizetype begin = 0;
     qsizetype end = s.size();
