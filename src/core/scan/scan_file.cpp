@@ -80,12 +80,15 @@ class CodePage {
     // Whether the text encodes without error and decodes back to itself: the converter may
     // stand in a near character for one it lacks without saying so.
     bool Carries(QStringView text) {
-        encoder_.resetState();
-        decoder_.resetState();
         const QByteArray bytes = encoder_.encode(text);
-        if (encoder_.hasError()) return false;
-        const QString back = decoder_.decode(bytes);
-        return !decoder_.hasError() && back == text;
+        bool carried = !encoder_.hasError();
+        if (carried) {
+            const QString back = decoder_.decode(bytes);
+            carried = !decoder_.hasError() && back == text;
+        }
+        // The converters keep an error once they had one: a failure takes new ones.
+        if (!carried) *this = CodePage();
+        return carried;
     }
 
     // The field with every character the file cannot carry replaced by "?"; true if any was.

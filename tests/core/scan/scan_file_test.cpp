@@ -86,7 +86,7 @@ TEST(ScanFile, CharactersTheFormatCannotCarryAreSavedAsQuestionMarks) {
         ScanRow saved;
     };
     // A name as it comes off the network: 0x81 0x20 is no code page 936 sequence.
-    const QString fromTheWire = DecodeNetBiosName(QByteArray("PC\x81\x20\xB2\xC6      ", 15));
+    const QString fromTheWire = DecodeNetBiosName(QByteArray("PC\x81\x20\xB2\xC6         ", 15));
     const Case cases[] = {
         {"double quote in a name",
          {"2", "10.0.0.2", "00-00-00-00-00-02", "a\"b", ""},
@@ -109,6 +109,9 @@ TEST(ScanFile, CharactersTheFormatCannotCarryAreSavedAsQuestionMarks) {
         {"name with bytes that are not code page 936",
          {"2", "10.0.0.2", "x", fromTheWire, "WG"},
          {"2", "10.0.0.2", "x", "PC? 财", "WG"}},
+        {"name whose last character is cut off",
+         {"2", "10.0.0.2", "x", DecodeNetBiosName("ABCDEFGHIJKLMN\xB2"), "WG"},
+         {"2", "10.0.0.2", "x", "ABCDEFGHIJKLMN?", "WG"}},
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("old.ipm"));
