@@ -50,9 +50,10 @@ std::optional<NodeStatus> DecodeNodeStatus(const char* data, qsizetype length) {
 }
 
 QString DecodeNetBiosName(const QByteArray& name15) {
-    // Stateless: a lead byte cut off by the end of the field is a bad character, not dropped.
+    // The converter drops a lead byte that the end of the field cuts off; a space after it
+    // makes that a bad character like any other, and goes with the padding.
     QStringDecoder gbk("GBK", QStringConverter::Flag::Stateless);
-    QString s = gbk.isValid() ? gbk.decode(name15) : QString::fromLatin1(name15);
+    QString s = gbk.isValid() ? gbk.decode(name15 + ' ') : QString::fromLatin1(name15);
     qsizetype begin = 0;
     qsizetype end = s.size();
     while (begin < end && s.at(begin) == u' ') ++begin;
