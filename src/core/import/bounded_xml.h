@@ -43,6 +43,11 @@ class BoundedXml {
   private:
     void Fail(const QString& why);
 
+    // Feeds the next piece of data_ to the reader; false when all of it was given.
+    bool FeedMore();
+
+    QByteArray data_;
+    qsizetype fed_ = 0;
     QXmlStreamReader xml_;
     QString part_;
     BookStatus status_;

@@ -13,8 +13,9 @@ namespace zelvarin {
 
 // No part of a workbook is read beyond this size, declared or actual.
 inline constexpr qint64 kMaxPartBytes = 200LL * 1024 * 1024;
-// Nor more than this of all parts of one package together, decompressed.
-inline constexpr qint64 kMaxPackageBytes = 256LL * 1024 * 1024;
+// Nor more than this of all parts of one package together, decompressed: with the limits on
+// cells and strings, this keeps the reader's peak memory for any file well under 1 GB.
+inline constexpr qint64 kMaxPackageBytes = 128LL * 1024 * 1024;
 
 struct PartResult {
     BookStatus status;
