@@ -33,7 +33,7 @@ QVector<QStringList> ExpectedFilingRows() {
     };
 }
 
-class Fixtures : public testing::TestWithParam<const char*> {};
+class Fixtures : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Fixtures, ListsSheetsAsTheWorkbookHasThem) {
     const WorkbookResult r = ListSheets(Fixture(GetParam()));
@@ -77,7 +77,7 @@ TEST_P(Fixtures, SixteenColumnsAndEmptySheets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LibreOfficeWritten, Fixtures,
-                         testing::Values("workbook.xls", "workbook.xlsx"));
+                         ::testing::Values("workbook.xls", "workbook.xlsx"));
 
 TEST(WorkbookReader, FilesThatAreNoWorkbook) {
     QTemporaryDir dir;
