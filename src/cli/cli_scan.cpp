@@ -126,11 +126,12 @@ int RunCliScan(const QStringList& args, std::FILE* out, std::FILE* err) {
     PrintLine(err, outcome.summary);
     if (cl.isSet(QStringLiteral("output"))) {
         const QString path = cl.value(QStringLiteral("output"));
-        const QString error = SaveScanFile(path, rows);
-        if (!error.isEmpty()) {
-            PrintLine(err, path + QStringLiteral(": ") + error);
+        const ScanFileSave saved = SaveScanFile(path, rows);
+        if (!saved.ok()) {
+            PrintLine(err, path + QStringLiteral(": ") + saved.error);
             return 2;
         }
+        if (!saved.note.isEmpty()) PrintLine(err, path + QStringLiteral(": ") + saved.note);
     }
     return 0;
 }
