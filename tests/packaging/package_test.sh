@@ -46,9 +46,10 @@ done
 dpkg-deb -x "$deb" "$work/root"
 dpkg-deb -e "$deb" "$work/control"
 root=$work/root
-# The programs start the helper from its compiled-in path.
+# The programs start the helper from its compiled-in path (a UTF-16 literal).
 for p in zelvarin zelvarin-cli; do
-  grep -qa /usr/lib/zelvarin/zelvarin-netraw "$root/usr/bin/$p" || fail "$p lacks the helper path"
+  strings -a -el "$root/usr/bin/$p" | grep -qx /usr/lib/zelvarin/zelvarin-netraw ||
+    fail "$p lacks the helper path"
 done
 
 # The maintainer script, with stand-ins for the system's tools, on a system that has the
@@ -76,7 +77,7 @@ for page in zelvarin zelvarin-cli; do
   [ -z "$warnings" ] || fail "man $page: $warnings"
 done
 
-lintian --allow-root --no-tag-display-limit "$deb" >"$work/lintian" 2>&1 || true
+lintian --allow-root --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || true
 echo "lintian says:"
 sed 's/^/  /' "$work/lintian"
 if grep -q '^E: ' "$work/lintian"; then fail "lintian reports errors"; fi
