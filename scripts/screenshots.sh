@@ -83,4 +83,16 @@ click 1001 639 2    # 关于
 shot about
 xdotool key Escape
 sleep 0.5
+click 308 166 1     # 备案 > 添加: the record editor
+xdotool key Down Return
+sleep 1.5
+shot editor
+xdotool key Escape
+sleep 0.5
+click 269 166 1     # 扫描 > 在扫描列表中查找
+xdotool key Down Down Down Return
+sleep 1.5
+shot find
+xdotool key Escape
+sleep 0.5
 echo "pictures in $here/docs"
