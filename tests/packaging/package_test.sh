@@ -66,6 +66,13 @@ grep -qx 'dpkg-statoverride --update --add root zelvarin 0750 /usr/lib/zelvarin/
 grep -qx 'setcap cap_net_raw+ep /usr/lib/zelvarin/zelvarin-netraw' "$work/calls" ||
   fail "postinst sets no capability"
 if grep -q '^addgroup' "$work/calls"; then fail "postinst made a group that was there"; fi
+# Removing: our override goes (dpkg lists it as "root zelvarin 750 PATH").
+printf '#!/bin/sh\necho "dpkg-statoverride $*" >>"%s"\n[ "$1" != --list ] || echo "root zelvarin 750 $2"\n' \
+  "$work/calls" >"$work/bin/dpkg-statoverride"
+: >"$work/calls"
+PATH="$work/bin:$PATH" sh "$work/control/postrm" remove
+grep -qx 'dpkg-statoverride --remove /usr/lib/zelvarin/zelvarin-netraw' "$work/calls" ||
+  fail "postrm leaves the override: $(cat "$work/calls")"
 grep -q 'delgroup' "$work/control/postrm" || fail "postrm removes no group"
 
 desktop-file-validate "$root/usr/share/applications/org.zelvarin.Zelvarin.desktop" ||
