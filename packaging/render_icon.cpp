@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     }
     const QIcon icon = zelvarin::ProgramIcon();
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        const QString folder = QStringLiteral("%1/%2x%2/apps").arg(QString::fromLocal8Bit(argv[1])).arg(size);
+        const QString folder =
+            QStringLiteral("%1/%2x%2/apps").arg(QString::fromLocal8Bit(argv[1])).arg(size);
         if (!QDir().mkpath(folder) ||
             !icon.pixmap(size, size).save(folder + QStringLiteral("/zelvarin.png"), "PNG")) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(folder));

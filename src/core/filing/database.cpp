@@ -111,10 +111,10 @@ QString ChosenFolder(bool* inUserFolder) {
     if (!FolderOverride().isEmpty()) return FolderOverride();
     const QString exeFolder = QCoreApplication::applicationDirPath();
     const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    const QString folder = ChooseDatabaseFolder(
-        exeFolder, Accessible(exeFolder, W_OK),
-        QFileInfo::exists(JoinDatabasePath(exeFolder, DatabaseFileName())), userFolder,
-        RunsInstalled());
+    const QString folder =
+        ChooseDatabaseFolder(exeFolder, Accessible(exeFolder, W_OK),
+                             QFileInfo::exists(JoinDatabasePath(exeFolder, DatabaseFileName())),
+                             userFolder, RunsInstalled());
     if (folder == userFolder && folder != exeFolder) {
         *inUserFolder = true;
         QDir().mkpath(userFolder);

@@ -93,9 +93,9 @@ std::unique_ptr<NetrawChannel> NetrawChannel::Start(const QString& path, NetrawS
     const QFileInfo file(path);
     if (path.isEmpty() || !file.isAbsolute() || !file.isFile() || !file.isExecutable()) {
         // Executable by someone, but not by us: the installed helper's group keeps us out.
-        const bool groupOnly = file.isFile() && (file.permissions() & (QFile::ExeOwner |
-                                                                      QFile::ExeGroup |
-                                                                      QFile::ExeOther));
+        const bool groupOnly =
+            file.isFile() &&
+            (file.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
         result = groupOnly ? RawAccessKind::HelperNotPermitted : RawAccessKind::HelperMissing;
         return nullptr;
     }

@@ -74,8 +74,8 @@ QString ArpFallbackText(const RawAccess& access) {
         case RawAccessKind::HelperNotPermitted:
             problem = helper + QStringLiteral("只允许") + QLatin1String(kNetrawGroup) +
                       QStringLiteral("组的成员运行");
-            mend = QStringLiteral("可由管理员执行: adduser 用户名 ") +
-                   QLatin1String(kNetrawGroup) + QStringLiteral("，重新登录后生效");
+            mend = QStringLiteral("可由管理员执行: adduser 用户名 ") + QLatin1String(kNetrawGroup) +
+                   QStringLiteral("，重新登录后生效");
             break;
         case RawAccessKind::HelperNoCapability:
             problem = helper + QStringLiteral("也没有这一权限");

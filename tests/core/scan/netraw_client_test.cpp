@@ -16,9 +16,9 @@
 
 #include <arpa/inet.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <gtest/gtest.h>
 
 #include "common/qt_gtest.h"
 
@@ -79,8 +79,9 @@ TEST(NetrawClient, TheInstalledBinDirIsRecognisedThroughLinks) {
 TEST(NetrawClient, AHelperOnlyItsGroupMayRunSaysSo) {
     // The installed helper is root:zelvarin 0750 in a folder everybody may read.
     QTemporaryDir dir;
-    QFile(dir.path()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                     QFile::ReadOther | QFile::ExeOther);
+    QFile(dir.path())
+        .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                        QFile::ExeOther);
     const QString helper = FakeHelper(dir, "zelvarin-netraw", kReady);
     QFile(helper).setPermissions(QFile::ReadGroup | QFile::ExeGroup);
     auto startKind = [&] {
