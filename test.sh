@@ -3,7 +3,7 @@
 # network namespace (the lab tests build their own hosts in there).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-"$here/scripts/install-deps.sh"
+"$here/scripts/install-deps.sh" --test
 "$here/scripts/build.sh"
 cd "$here/build"
 export QT_QPA_PLATFORM=offscreen

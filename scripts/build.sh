@@ -6,8 +6,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZELVARIN_BUILD_DIR:-$here/build}
-werror=ON
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVARIN_WERROR=$werror "$@" >/dev/null
+werror=ON  # CI and this script: warnings are errors; a plain configure leaves them warnings
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DZELVARIN_WERROR=$werror "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 helper="$build/bin/zelvarin-netraw"

@@ -1,29 +1,45 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that building, testing and screenshots need.
+# Installs the Debian 12 packages that building and running Zelvarin need; with --test also
+# those of the test suite, the screenshots and the package checks (./test.sh passes it).
 # Idempotent: packages already present are skipped, apt is not touched when none is missing.
+#
+# Services: a service that was on this machine before the script ran is never stopped,
+# disabled or killed (the user's Samba may serve files). Services that this run installed
+# are disabled so that they do not start at the next boot; apt is kept from starting them now.
 set -euo pipefail
 
+with_test=0
+for arg in "$@"; do
+  case $arg in
+    --test) with_test=1 ;;
+    *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+  esac
+done
+
 packages=(
-  build-essential cmake ninja-build pkg-config clang clang-format
+  build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev
   libgl-dev
   libxlsxwriter-dev libfreexl-dev libzip-dev zipcmp zipmerge ziptool
-  python3 python3-openpyxl
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libcap2-bin iproute2 util-linux samba nftables
-  xvfb xauth trayer openbox imagemagick poppler-utils fonts-wqy-microhei qt6-translations-l10n
-  desktop-file-utils
+  libcap2-bin fonts-wqy-microhei qt6-translations-l10n
   libxkbcommon-x11-0 libxcb-cursor0 libxcb-icccm4 libxcb-image0 libxcb-keysyms1
   libxcb-randr0 libxcb-render-util0 libxcb-shape0 libxcb-xinerama0 libxcb-xkb1
 )
+test_packages=(
+  clang clang-format python3 python3-openpyxl
+  iproute2 util-linux samba nftables
+  xvfb xauth trayer openbox xdotool imagemagick poppler-utils
+  desktop-file-utils appstream lintian dpkg-dev fakeroot
+)
+if [ $with_test -eq 1 ]; then packages+=("${test_packages[@]}"); fi
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  installed "$p" || missing+=("$p")
 done
-
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
@@ -32,19 +48,29 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-# Samba's nmbd is only a test peer inside lab namespaces: keep apt from starting any
-# service on the host's own network while installing.
 policy=/usr/sbin/policy-rc.d
 if [ ! -e "$policy" ]; then
   printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
   $SUDO chmod +x "$policy"
   trap '$SUDO rm -f "$policy"' EXIT
 fi
+
+all_installed() { dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' 2>/dev/null | awk '$1 == "ii" {print $2}' | sort -u; }
+before=$(all_installed)
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
-# nmbd is only a test peer inside the lab namespaces; never leave it running on the host.
-if command -v systemctl >/dev/null 2>&1; then
-  $SUDO systemctl disable --now nmbd smbd samba-ad-dc >/dev/null 2>&1 || true
+after=$(all_installed)
+
+# Only the packages this run added (dependencies included) have their services disabled.
+mapfile -t added < <(comm -13 <(printf '%s\n' "$before") <(printf '%s\n' "$after"))
+units=()
+for p in "${added[@]}"; do
+  [ -n "$p" ] || continue
+  while IFS= read -r f; do
+    units+=("$(basename "$f")")
+  done < <(dpkg -L "$p" 2>/dev/null | grep -E '^(/usr)?/lib/systemd/system/[^/]+\.(service|socket)$' || true)
+done
+if [ ${#units[@]} -gt 0 ] && command -v systemctl >/dev/null 2>&1; then
+  echo "Disabling services installed by this run: ${units[*]}"
+  $SUDO systemctl disable "${units[@]}" >/dev/null 2>&1 || true
 fi
-$SUDO pkill -x nmbd >/dev/null 2>&1 || true
-$SUDO pkill -x smbd >/dev/null 2>&1 || true

@@ -122,10 +122,20 @@ Options Parse(int argc, char** argv) {
     return o;
 }
 
+// Appends through resize and memcpy: GCC 12 at -O3 sees a vector's range insert from a
+// fixed array read past the array (-Warray-bounds), which it does not.
+void Append(Bytes& b, const std::uint8_t* bytes, std::size_t n) {
+    const std::size_t at = b.size();
+    b.resize(at + n);
+    std::memcpy(b.data() + at, bytes, n);
+}
+
 // RFC 1002 4.2.18 NODE STATUS RESPONSE to a request whose question starts at byte 12.
 Bytes NodeStatusReply(const std::uint8_t* request, const Options& o) {
-    Bytes r = {request[0], request[1], 0x84, 0x00, 0, 0, 0, 1, 0, 0, 0, 0};
-    r.insert(r.end(), request + 12, request + 46);  // RR_NAME: the question's name
+    const std::uint8_t header[] = {request[0], request[1], 0x84, 0x00, 0, 0, 0, 1, 0, 0, 0, 0};
+    Bytes r;
+    Append(r, header, sizeof header);
+    Append(r, request + 12, 34);  // RR_NAME: the question's name
     const std::size_t rdLength = 1 + 18 * o.names.size() + 46;
     const std::uint8_t rr[] = {0x00,
                                0x21,
@@ -137,7 +147,7 @@ Bytes NodeStatusReply(const std::uint8_t* request, const Options& o) {
                                0,
                                std::uint8_t(rdLength >> 8),
                                std::uint8_t(rdLength & 0xFF)};
-    r.insert(r.end(), rr, rr + sizeof rr);
+    Append(r, rr, sizeof rr);
     r.push_back(std::uint8_t(o.names.size()));
     for (const Name& n : o.names) {
         std::string padded = n.bytes;
@@ -147,7 +157,7 @@ Bytes NodeStatusReply(const std::uint8_t* request, const Options& o) {
         r.push_back(n.group ? 0x84 : 0x04);  // B-node, active; G bit for a group
         r.push_back(0x00);
     }
-    r.insert(r.end(), o.unitId, o.unitId + 6);  // STATISTICS begin with UNIT_ID
+    Append(r, o.unitId, 6);  // STATISTICS begin with UNIT_ID
     r.insert(r.end(), 40, 0);
     return r;
 }

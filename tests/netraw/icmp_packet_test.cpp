@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,7 +30,9 @@ Bytes Icmp(std::uint8_t type, std::uint8_t code, std::uint16_t id, std::uint16_t
             std::uint8_t(id),
             std::uint8_t(seq >> 8),
             std::uint8_t(seq)};
-    m.insert(m.end(), data.begin(), data.end());
+    // resize and copy: GCC 12 at -O3 warns (-Warray-bounds) about a range insert here.
+    m.resize(8 + data.size());
+    std::copy(data.begin(), data.end(), m.begin() + 8);
     const std::uint16_t sum = InternetChecksum(m.data(), m.size());
     m[2] = std::uint8_t(sum >> 8);
     m[3] = std::uint8_t(sum);

@@ -1,6 +1,7 @@
 #include "core/filing/database.h"
 
 #include "core/filing/filing_schema.h"
+#include "core/install/installed_program.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -95,7 +96,9 @@ QString DatabaseFileName() {
 }
 
 QString ChooseDatabaseFolder(const QString& programFolder, bool programFolderWritable,
-                             bool programFolderHoldsFile, const QString& userFolder) {
+                             bool programFolderHoldsFile, const QString& userFolder,
+                             bool installedProgram) {
+    if (installedProgram) return userFolder;
     return programFolderWritable || programFolderHoldsFile ? programFolder : userFolder;
 }
 
@@ -108,9 +111,10 @@ QString ChosenFolder(bool* inUserFolder) {
     if (!FolderOverride().isEmpty()) return FolderOverride();
     const QString exeFolder = QCoreApplication::applicationDirPath();
     const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    const QString folder = ChooseDatabaseFolder(
-        exeFolder, Accessible(exeFolder, W_OK),
-        QFileInfo::exists(JoinDatabasePath(exeFolder, DatabaseFileName())), userFolder);
+    const QString folder =
+        ChooseDatabaseFolder(exeFolder, Accessible(exeFolder, W_OK),
+                             QFileInfo::exists(JoinDatabasePath(exeFolder, DatabaseFileName())),
+                             userFolder, RunsInstalled());
     if (folder == userFolder && folder != exeFolder) {
         *inUserFolder = true;
         QDir().mkpath(userFolder);
@@ -195,6 +199,9 @@ DatabaseState CurrentDatabaseState() {
 }
 
 QString UserFolderNotice(const DatabaseState& state) {
+    if (RunsInstalled())
+        return QStringLiteral("已新建空的备案数据库“") + state.path +
+               QStringLiteral("”，它只供当前用户使用。");
     return QStringLiteral("程序所在的文件夹“") + QCoreApplication::applicationDirPath() +
            QStringLiteral("”不可写，其中也没有备案数据库，已新建空的备案数据库“") + state.path +
            QStringLiteral("”，它只供当前用户使用。");

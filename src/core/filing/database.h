@@ -14,10 +14,13 @@ namespace zelvarin {
 
 QString DatabaseFileName();  // "ipmac.mdb"
 // The executable's folder when it is writable or already holds ipmac.mdb, otherwise the
-// per-user data folder. A database beside the program is never traded for another one.
+// per-user data folder. A database beside the program is never traded for another one. An
+// installed program (in the install prefix's bindir) always uses the per-user folder: it
+// never writes beside itself, even as root.
 QString DatabaseFolder();
 QString ChooseDatabaseFolder(const QString& programFolder, bool programFolderWritable,
-                             bool programFolderHoldsFile, const QString& userFolder);
+                             bool programFolderHoldsFile, const QString& userFolder,
+                             bool installedProgram = false);
 // folder + name with exactly one "/" between them (none added after a root "/").
 QString JoinDatabasePath(const QString& folder, const QString& name);
 QString DatabasePath();

@@ -92,7 +92,11 @@ std::unique_ptr<NetrawChannel> NetrawChannel::Start(const QString& path, NetrawS
     RawAccessKind& result = kind ? *kind : ignored;
     const QFileInfo file(path);
     if (path.isEmpty() || !file.isAbsolute() || !file.isFile() || !file.isExecutable()) {
-        result = RawAccessKind::HelperMissing;
+        // Executable by someone, but not by us: the installed helper's group keeps us out.
+        const bool groupOnly =
+            file.isFile() &&
+            (file.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+        result = groupOnly ? RawAccessKind::HelperNotPermitted : RawAccessKind::HelperMissing;
         return nullptr;
     }
     int pair[2];

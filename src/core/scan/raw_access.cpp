@@ -1,5 +1,6 @@
 #include "core/scan/raw_access.h"
 
+#include "core/install/installed_program.h"
 #include "core/scan/arp_raw.h"
 #include "core/scan/echo_socket.h"
 #include "core/scan/netraw_channel.h"
@@ -8,9 +9,16 @@
 
 namespace zelvarin {
 
+QString ChooseNetrawHelperPath(const QString& programFolder, bool installed,
+                               const QString& installedHelper) {
+    if (installed) return installedHelper;
+    return programFolder + u'/' + QLatin1String(kNetrawHelperName);
+}
+
 QString NetrawHelperPath() {
     if (!QCoreApplication::instance()) return {};
-    return QCoreApplication::applicationDirPath() + u'/' + QLatin1String(kNetrawHelperName);
+    return ChooseNetrawHelperPath(QCoreApplication::applicationDirPath(), RunsInstalled(),
+                                  InstalledHelperPath());
 }
 
 RawAccess CheckRawAccess(NetrawService service, const QString& helperPath) {
@@ -34,6 +42,9 @@ QString HelperProblemText(const RawAccess& access, const QString& packets) {
             break;
         case RawAccessKind::HelperMissing:
             return QStringLiteral("找不到") + helper;
+        case RawAccessKind::HelperNotPermitted:
+            return helper + QStringLiteral("只允许") + QLatin1String(kNetrawGroup) +
+                   QStringLiteral("组的成员运行");
         case RawAccessKind::HelperNoCapability:
             return helper + QStringLiteral("没有") + right;
         case RawAccessKind::HelperNoNewPrivs:
@@ -59,6 +70,12 @@ QString ArpFallbackText(const RawAccess& access) {
                        "安装在本程序所在的文件夹中，并由管理员执行: setcap "
                        "cap_net_raw+ep ") +
                    access.helperPath;
+            break;
+        case RawAccessKind::HelperNotPermitted:
+            problem = helper + QStringLiteral("只允许") + QLatin1String(kNetrawGroup) +
+                      QStringLiteral("组的成员运行");
+            mend = QStringLiteral("可由管理员执行: adduser 用户名 ") + QLatin1String(kNetrawGroup) +
+                   QStringLiteral("，重新登录后生效");
             break;
         case RawAccessKind::HelperNoCapability:
             problem = helper + QStringLiteral("也没有这一权限");

@@ -8,8 +8,12 @@
 
 namespace zelvarin {
 
-// The helper's executable name; it lies in the folder of the program's own executable.
+// The helper's executable name; it lies in the folder of the program's own executable, or in
+// the installed helper folder for an installed program.
 inline constexpr const char* kNetrawHelperName = "zelvarin-netraw";
+
+// The system group whose members may run the installed helper (root:zelvarin, mode 0750).
+inline constexpr const char* kNetrawGroup = "zelvarin";
 
 // What a helper run is started for.
 enum class NetrawService { Arp, Echo };
@@ -18,6 +22,7 @@ enum class RawAccessKind {
     Direct,              // this process may open raw sockets itself (root, or CAP_NET_RAW)
     Helper,              // through the helper
     HelperMissing,       // no helper (or nothing executable) in the program's folder
+    HelperNotPermitted,  // the helper is there but only its group may run it
     HelperNoCapability,  // the helper runs but lacks CAP_NET_RAW
     HelperNoNewPrivs,    // the helper's capability is not granted: this process (or its
                          // parent) runs with no_new_privs
@@ -30,8 +35,11 @@ struct RawAccess {
     bool usable() const { return kind == RawAccessKind::Direct || kind == RawAccessKind::Helper; }
 };
 
-// The helper beside this program's executable (QCoreApplication::applicationDirPath()):
-// never looked up in PATH or taken from the environment. Empty without an application object.
+// The helper of an installed program is the compiled-in `installedHelper`; any other program's
+// lies beside its executable. Never looked up in PATH or taken from the environment.
+QString ChooseNetrawHelperPath(const QString& programFolder, bool installed,
+                               const QString& installedHelper);
+// ChooseNetrawHelperPath() for this process. Empty without an application object.
 QString NetrawHelperPath();
 
 // How ARP frames or raw ICMP would go out now. Starts the helper once to ask it, unless this

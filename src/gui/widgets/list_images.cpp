@@ -146,7 +146,7 @@ QIcon ListImage(int index) {
 }
 
 QIcon ProgramIcon() {
-    return MakeIcon(PaintProgram, {16, 24, 32, 48, 64, 128});
+    return MakeIcon(PaintProgram, {16, 24, 32, 48, 64, 128, 256});
 }
 
 }  // namespace zelvarin

@@ -41,6 +41,16 @@ TEST(DatabaseFolder, BesideTheProgramWhenWritableOrAlreadyThere) {
             << c.writable << c.holdsFile;
 }
 
+TEST(DatabaseFolder, AnInstalledProgramNeverWritesBesideItself) {
+    // /usr/bin writable (root) or even holding a stray ipmac.mdb: still the per-user folder.
+    for (bool writable : {true, false})
+        for (bool holdsFile : {true, false})
+            EXPECT_EQ(ChooseDatabaseFolder(QStringLiteral("/usr/bin"), writable, holdsFile,
+                                           QStringLiteral("/root/.local/share/Zelvarin"), true),
+                      QStringLiteral("/root/.local/share/Zelvarin"))
+                << writable << holdsFile;
+}
+
 TEST(DatabaseState, DecidedFromTheFileAndItsFolder) {
     const QString path = QStringLiteral("/opt/z/ipmac.mdb");
     const struct {

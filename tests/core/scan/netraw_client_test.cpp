@@ -1,6 +1,7 @@
 // The program's side of the raw-socket helper: where it looks for it, how it reads a helper
 // that is missing, lacks its capability, breaks off or talks nonsense, and what the user is
 // told then.
+#include "core/install/installed_program.h"
 #include "core/scan/arp_netraw.h"
 #include "core/scan/echo_netraw.h"
 #include "core/scan/netraw_channel.h"
@@ -8,11 +9,16 @@
 #include "core/scan/raw_access.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "common/qt_gtest.h"
 
@@ -38,7 +44,67 @@ const char* const kReady = "\\201\\004\\001\\000\\000\\000";
 }  // namespace
 
 TEST(NetrawClient, TheHelperIsLookedForBesideTheProgramOnly) {
+    // A helper on PATH or named by the environment is never the one started.
+    QTemporaryDir decoy;
+    FakeHelper(decoy, "zelvarin-netraw", kReady);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", decoy.path().toLocal8Bit() + ':' + path);
+    qputenv("ZELVARIN_NETRAW", decoy.filePath("zelvarin-netraw").toLocal8Bit());
     EXPECT_EQ(NetrawHelperPath(), QCoreApplication::applicationDirPath() + "/zelvarin-netraw");
+    qputenv("PATH", path);
+    qunsetenv("ZELVARIN_NETRAW");
+}
+
+TEST(NetrawClient, AnInstalledProgramStartsTheInstalledHelperOnly) {
+    const QString installed = QStringLiteral("/usr/lib/zelvarin/zelvarin-netraw");
+    EXPECT_EQ(ChooseNetrawHelperPath("/usr/bin", true, installed), installed);
+    EXPECT_EQ(ChooseNetrawHelperPath("/home/u/zelvarin/build/bin", false, installed),
+              "/home/u/zelvarin/build/bin/zelvarin-netraw");
+    // This test program runs from the build tree, not from the install prefix.
+    EXPECT_FALSE(RunsInstalled());
+    EXPECT_TRUE(InstalledHelperPath().endsWith("/lib/zelvarin/zelvarin-netraw"));
+    EXPECT_TRUE(QFileInfo(InstalledHelperPath()).isAbsolute());
+}
+
+TEST(NetrawClient, TheInstalledBinDirIsRecognisedThroughLinks) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("usr/bin");
+    QFile::link(dir.filePath("usr/bin"), dir.filePath("bin"));
+    EXPECT_TRUE(IsInstalledProgramFolder(dir.filePath("bin"), dir.filePath("usr/bin")));
+    EXPECT_TRUE(IsInstalledProgramFolder(dir.filePath("usr/bin/"), dir.filePath("usr/bin")));
+    EXPECT_FALSE(IsInstalledProgramFolder(dir.filePath("usr"), dir.filePath("usr/bin")));
+    EXPECT_FALSE(IsInstalledProgramFolder(QString(), dir.filePath("usr/bin")));
+}
+
+TEST(NetrawClient, AHelperOnlyItsGroupMayRunSaysSo) {
+    // The installed helper is root:zelvarin 0750 in a folder everybody may read.
+    QTemporaryDir dir;
+    QFile(dir.path())
+        .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                        QFile::ExeOther);
+    const QString helper = FakeHelper(dir, "zelvarin-netraw", kReady);
+    QFile(helper).setPermissions(QFile::ReadGroup | QFile::ExeGroup);
+    auto startKind = [&] {
+        RawAccessKind kind = RawAccessKind::Direct;
+        NetrawChannel::Start(helper, NetrawService::Arp, &kind);
+        return int(kind);
+    };
+    int kind = -1;
+    if (::geteuid() != 0) {
+        kind = startKind();  // we own it, but only its group may run it
+    } else {
+        // Root may run anything: ask as an ordinary user in no group of the file.
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(100);
+            ::_exit(startKind());
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        kind = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    EXPECT_EQ(kind, int(RawAccessKind::HelperNotPermitted));
 }
 
 TEST(NetrawClient, AStartThatFailsSaysWhatIsWrong) {
@@ -153,6 +219,9 @@ TEST(NetrawClient, ArpFallbackTextSaysWhatIsMissing) {
          head + "本程序所在的文件夹中也找不到辅助程序/opt/zelvarin/zelvarin-netraw" + fallback +
              "\r\n请把zelvarin-netraw安装在本程序所在的文件夹中，并由管理员执行: setcap "
              "cap_net_raw+ep /opt/zelvarin/zelvarin-netraw"},
+        {RawAccessKind::HelperNotPermitted,
+         head + "辅助程序/opt/zelvarin/zelvarin-netraw只允许zelvarin组的成员运行" + fallback +
+             "\r\n可由管理员执行: adduser 用户名 zelvarin，重新登录后生效"},
         {RawAccessKind::HelperNoCapability,
          head + "辅助程序/opt/zelvarin/zelvarin-netraw也没有这一权限" + fallback +
              "\r\n可由管理员执行: setcap cap_net_raw+ep /opt/zelvarin/zelvarin-netraw"},
