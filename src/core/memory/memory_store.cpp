@@ -63,7 +63,14 @@ DbResult Failed(const QSqlQuery& q) {
 
 // Runs a prepared statement with its values bound in order.
 DbResult Run(QSqlQuery& q, const QVariantList& values) {
-    for (qsizetype i = 0; i < values.size(); ++i) q.bindValue(int(i), values.at(i));
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QVariant& v = values.at(i);
+        // A null QString binds as SQL NULL; our text columns hold empty text instead.
+        if (v.typeId() == QMetaType::QString && v.toString().isNull())
+            q.bindValue(int(i), QStringLiteral(""));
+        else
+            q.bindValue(int(i), v);
+    }
     if (!q.exec()) return Failed(q);
     return {};
 }

@@ -18,6 +18,10 @@ IncidentCommands::IncidentCommands(QTreeWidget* filingList, QWidget* window, QOb
       parentWindow_(window),
       recorder_(new MemoryRecorder(this)) {}
 
+IncidentsWindow* IncidentCommands::incidentsWindow() const {
+    return window_;
+}
+
 void IncidentCommands::openIncidents() {
     if (!window_) {
         window_ = new IncidentsWindow(recorder_, parentWindow_);

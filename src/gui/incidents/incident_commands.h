@@ -20,7 +20,7 @@ class IncidentCommands : public QObject {
     IncidentCommands(QTreeWidget* filingList, QWidget* window, QObject* parent = nullptr);
 
     MemoryRecorder* recorder() const { return recorder_; }
-    IncidentsWindow* incidentsWindow() const { return window_; }
+    IncidentsWindow* incidentsWindow() const;
 
   public slots:
     void openIncidents();

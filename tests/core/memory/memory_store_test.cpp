@@ -29,7 +29,7 @@ ScanRow Row(const char* ip, const char* mac, const char* name = "PC") {
 }
 
 class MemoryStoreTest : public FilingDbTest {
-  protected:
+  public:
     void SetUp() override {
         FilingDbTest::SetUp();
         ASSERT_TRUE(OpenDB());  // makes the empty filing database
@@ -53,7 +53,8 @@ class MemoryStoreTest : public FilingDbTest {
         c.compared += alsoCompared;
         c.findings = std::move(findings);
         RecordOutcome outcome;
-        ASSERT_TRUE(store().recordComparison(c, &outcome).ok());
+        const DbResult r = store().recordComparison(c, &outcome);
+        ASSERT_TRUE(r.ok()) << r.description().toStdString();
         opened_ += outcome.opened.size();
     }
     void scan(int minutes, QVector<ScanRow> rows,
@@ -65,7 +66,8 @@ class MemoryStoreTest : public FilingDbTest {
         run.rows = std::move(rows);
         for (int i = 1; i <= 20; ++i) run.coveredIps.append(QStringLiteral("10.0.0.%1").arg(i));
         RecordOutcome outcome;
-        ASSERT_TRUE(store().recordScan(run, &outcome).ok());
+        const DbResult r = store().recordScan(run, &outcome);
+        ASSERT_TRUE(r.ok()) << r.description().toStdString();
         opened_ += outcome.opened.size();
     }
     QVector<Incident> all() {
@@ -142,6 +144,7 @@ TEST_F(MemoryStoreTest, IncidentLifecycle) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TearDown();
+        QFile::remove(dbPath());
         SetUp();
         compare(0, {f});
         const auto first = all();

@@ -340,7 +340,7 @@ TEST_F(LabCli, CheckRemembersIncidentsAndSightings) {
     };
 
     for (int run = 0; run < 2; ++run) {
-        const CliRun r = RunCli({"check", "10.77.0", "10", "11", "--db", db}, 30000);
+        const CliRun r = RunCli({"check", "10.77.0", "11", "11", "--db", db}, 30000);
         ASSERT_EQ(r.exitCode, 1) << r.err.toStdString();
         EXPECT_EQ(r.outLines().size(), 2);
     }
@@ -392,7 +392,7 @@ TEST_F(LabCli, CheckRemembersIncidentsAndSightings) {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
     const QByteArray before = bytes();
-    r = RunCli({"check", "10.77.0", "10", "11", "--db", db, "--no-record"}, 30000);
+    r = RunCli({"check", "10.77.0", "11", "11", "--db", db, "--no-record"}, 30000);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(bytes(), before);
 

@@ -24,7 +24,7 @@ using namespace zelvarin;
 
 namespace {
 
-class IncidentsWindowTest : public testing::FilingWindowTest {
+class IncidentsWindowTest : public zelvarin::testing::FilingWindowTest {
   protected:
     template <typename T>
     T* find(QWidget* root, const char* name) {
@@ -40,13 +40,15 @@ class IncidentsWindowTest : public testing::FilingWindowTest {
         MemoryConnection conn;
         QVector<MachineExpectedOnline> machines;
         EXPECT_TRUE(conn.openForReading(dbPath()).ok());
-        if (conn.store().hasSchema()) EXPECT_TRUE(conn.store().expectedOnline(machines).ok());
+        if (conn.store().hasSchema()) {
+            EXPECT_TRUE(conn.store().expectedOnline(machines).ok());
+        }
         return machines;
     }
 };
 
 TEST_F(IncidentsWindowTest, ComparisonsRaiseIncidentsOnceAndTheWindowConfirmsThem) {
-    testing::FakePrompter prompter;
+    zelvarin::testing::FakePrompter prompter;
     addRecord(QStringLiteral("10.1.2.10"), QStringLiteral("02-77-00-00-00-99"));
     openWindow();
     AppendScanRows(ui->scanList, {{QStringLiteral("1"), QStringLiteral("10.1.2.10"),
@@ -75,7 +77,7 @@ TEST_F(IncidentsWindowTest, ComparisonsRaiseIncidentsOnceAndTheWindowConfirmsThe
 }
 
 TEST_F(IncidentsWindowTest, TheFilingMenuMarksARecordAsExpectedOnline) {
-    testing::FakePrompter prompter;
+    zelvarin::testing::FakePrompter prompter;
     const QString id = addRecord(QStringLiteral("10.1.2.10"), QStringLiteral("02-77-00-00-00-0A"));
     openWindow();
     ui->filingList->setCurrentItem(ui->filingList->topLevelItem(0));
