@@ -43,7 +43,7 @@ void SaveScanFile10k(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("scan.ipm"));
     for (auto _ : state)
-        if (!SaveScanFile(path, rows).isEmpty()) state.SkipWithError("save failed");
+        if (!SaveScanFile(path, rows).ok()) state.SkipWithError("save failed");
 }
 BENCHMARK(SaveScanFile10k)->Unit(benchmark::kMillisecond);
 
@@ -51,7 +51,7 @@ void LoadScanFile10k(benchmark::State& state) {
     const QVector<ScanRow> rows = Rows();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("scan.ipm"));
-    if (!SaveScanFile(path, rows).isEmpty()) std::abort();
+    if (!SaveScanFile(path, rows).ok()) std::abort();
     for (auto _ : state) {
         const ScanFileContent content = LoadScanFile(path);
         if (content.rows.size() != kRows) state.SkipWithError("load failed");

@@ -10,5 +10,9 @@ fi
 # Inside: keep `ip netns` bookkeeping in this mount namespace only.
 mkdir -p /run/netns 2>/dev/null || true
 mount -t tmpfs zelvarin-netns /run/netns 2>/dev/null || true
+# And a /run/lock of its own: the raw-socket helpers of a test run share their host-wide ARP
+# lock with each other only, not with the host's or another run's.
+mkdir -p /run/lock 2>/dev/null || true
+mount -t tmpfs -o mode=1777 zelvarin-lock /run/lock 2>/dev/null || true
 ip link set lo up
 exec "$@"

@@ -79,11 +79,13 @@ int RunCliCheck(const QStringList& args, std::FILE* out, std::FILE* err) {
     const QDateTime startedAt = QDateTime::currentDateTime();
     QVector<AddressPair> rows;
     QVector<ScanRow> scanRows;
-    const ScanOutcome outcome = RunCommandLineScan(*plan, cl.isSet(QStringLiteral("patient")),
-                                                   false, [&](const ScanRow& row) {
-                                                       rows.append({row.ip, row.mac});
-                                                       scanRows.append(row);
-                                                   });
+    const ScanOutcome outcome = RunCommandLineScan(
+        *plan, cl.isSet(QStringLiteral("patient")), false,
+        [&](const ScanRow& row) {
+            rows.append({row.ip, row.mac});
+            scanRows.append(row);
+        },
+        err);
     if (!outcome.started) {
         PrintLine(err, QStringLiteral("Winsock初始化出错"));
         return 2;

@@ -3,6 +3,7 @@
 #include "core/export/json_lines.h"
 #include "core/scan/probe.h"
 #include "core/scan/range_check.h"
+#include "core/scan/raw_access.h"
 #include "core/scan/scan_file.h"
 
 namespace zelvarin {
@@ -73,7 +74,12 @@ std::optional<ScanPlan> ScanPlanFrom(const CommandLine& cl, std::FILE* err) {
 }
 
 ScanOutcome RunCommandLineScan(const ScanPlan& plan, bool patient, bool showSilent,
-                               const std::function<void(const ScanRow&)>& onRow) {
+                               const std::function<void(const ScanRow&)>& onRow, std::FILE* err) {
+    if (plan.method == ScanMethod::Arp) {
+        const QString text = ArpFallbackText(CheckRawAccess(NetrawService::Arp));
+        // Its reason and its mend on one line: stderr is read line by line.
+        if (!text.isEmpty()) PrintLine(err, QString(text).remove(QStringLiteral("\r\n")));
+    }
     ScanControl control;
     control.showSilent = showSilent;
     ProbeOptions options;
@@ -111,7 +117,8 @@ int RunCliScan(const QStringList& args, std::FILE* out, std::FILE* err) {
             std::fprintf(out, "%s\n", line.constData());
             std::fflush(out);
             rows.append(row);
-        });
+        },
+        err);
     if (!outcome.started) {
         PrintLine(err, QStringLiteral("Winsock初始化出错"));
         return 2;
@@ -119,11 +126,12 @@ int RunCliScan(const QStringList& args, std::FILE* out, std::FILE* err) {
     PrintLine(err, outcome.summary);
     if (cl.isSet(QStringLiteral("output"))) {
         const QString path = cl.value(QStringLiteral("output"));
-        const QString error = SaveScanFile(path, rows);
-        if (!error.isEmpty()) {
-            PrintLine(err, path + QStringLiteral(": ") + error);
+        const ScanFileSave saved = SaveScanFile(path, rows);
+        if (!saved.ok()) {
+            PrintLine(err, path + QStringLiteral(": ") + saved.error);
             return 2;
         }
+        if (!saved.note.isEmpty()) PrintLine(err, path + QStringLiteral(": ") + saved.note);
     }
     return 0;
 }

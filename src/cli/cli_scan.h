@@ -21,8 +21,9 @@ void AddScanOptions(CommandLine& cl);
 // a bad range (message on err, exit code 2).
 std::optional<ScanPlan> ScanPlanFrom(const CommandLine& cl, std::FILE* err);
 // Runs the walk on this thread, handing each row over as it comes. The patient UDP 137 scan
-// when asked for; silent rows when showSilent.
+// when asked for; silent rows when showSilent. An ARP scan that falls back to the kernel's
+// neighbour table says so first on err, in one line, as the window does once.
 ScanOutcome RunCommandLineScan(const ScanPlan& plan, bool patient, bool showSilent,
-                               const std::function<void(const ScanRow&)>& onRow);
+                               const std::function<void(const ScanRow&)>& onRow, std::FILE* err);
 
 }  // namespace zelvarin

@@ -1,5 +1,8 @@
 #include "cli/command_line.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace zelvarin {
 
 namespace {
@@ -25,6 +28,17 @@ QString OptionNames(const QCommandLineOption& option) {
 
 void PrintLine(std::FILE* f, const QString& text) {
     std::fprintf(f, "%s\n", text.toUtf8().constData());
+}
+
+int FinishOutput(int code, std::FILE* out, std::FILE* err) {
+    errno = 0;
+    const bool flushed = std::fflush(out) == 0;
+    const int error = errno;
+    if (flushed && !std::ferror(out)) return code;
+    const QString reason =
+        error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("写入出错");
+    PrintLine(err, QStringLiteral("错误：无法写出结果（%1），输出不完整").arg(reason));
+    return 2;
 }
 
 CommandLine::CommandLine(QString synopsis, QString description)

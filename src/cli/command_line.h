@@ -14,6 +14,11 @@ namespace zelvarin {
 // One line of text in UTF-8 on a standard stream.
 void PrintLine(std::FILE* f, const QString& text);
 
+// The exit code of a command once all it wrote to out has gone out: when a write or the final
+// flush failed (a full disk, a closed pipe), the output is lost, so success or not it is 2,
+// with a message on err.
+int FinishOutput(int code, std::FILE* out, std::FILE* err);
+
 // The options and arguments of one zelvarin-cli command, parsed by QCommandLineParser with
 // our own messages: --help prints the usage on stdout (exit 0); an unknown option, a missing
 // value or a wrong number of arguments prints a message and the usage on stderr (exit 2).

@@ -63,14 +63,15 @@ int main(int argc, char** argv) {
 
     if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
         std::fputs(Overview().toUtf8().constData(), stdout);
-        return 0;
+        return zelvarin::FinishOutput(0, stdout, stderr);
     }
     if (first == QLatin1String("--version") || first == QLatin1String("-v")) {
         zelvarin::PrintLine(stdout, QStringLiteral("zelvarin-cli " ZELVARIN_VERSION));
-        return 0;
+        return zelvarin::FinishOutput(0, stdout, stderr);
     }
     for (const Command& c : kCommands)
-        if (first == QLatin1String(c.name)) return c.run(args.mid(1), stdout, stderr);
+        if (first == QLatin1String(c.name))
+            return zelvarin::FinishOutput(c.run(args.mid(1), stdout, stderr), stdout, stderr);
 
     if (!first.isEmpty())
         zelvarin::PrintLine(stderr, (first.startsWith(u'-') ? QStringLiteral("unknown option: ")

@@ -3,7 +3,9 @@
 // "echo", and talk to it over its standard input and output (netraw_protocol.h). It opens
 // that one raw socket, drops every capability and then serves requests until its input
 // closes: ARP requests to hosts on directly connected subnets and the replies to them, or
-// ICMP echo requests and their genuine replies. Nothing else.
+// ICMP echo requests and their genuine replies. Nothing else. ARP frames go out only in
+// this helper's turn at the host's one ARP budget (arp_turn.h).
+#include "netraw/arp_turn.h"
 #include "netraw/interfaces.h"
 #include "netraw/netraw_protocol.h"
 #include "netraw/netraw_session.h"
@@ -14,6 +16,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -56,8 +59,12 @@ HelloState WhyNotOpened(int error) {
 
 class Helper {
   public:
-    Helper(Service service, int fd, std::vector<LocalAddress> local)
-        : service_(service), fd_(fd), session_(service, std::move(local), Clock::now()) {}
+    // `lockFd`: the host's ARP lock (arp_turn.h), for the ARP service.
+    Helper(Service service, int fd, int lockFd, std::vector<LocalAddress> local)
+        : service_(service),
+          fd_(fd),
+          session_(service, std::move(local), Clock::now()),
+          turn_(lockFd) {}
 
     // Serves until the program closes the channel (or sends junk).
     int run() {
@@ -65,7 +72,7 @@ class Helper {
         for (;;) {
             pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {fd_, POLLIN, 0}};
             const nfds_t count = service_ == Service::Arp ? 2 : 1;
-            if (::poll(fds, count, -1) < 0) {
+            if (::poll(fds, count, endTurnWhenDue()) < 0) {
                 if (errno == EINTR) continue;
                 return kExitChannel;
             }
@@ -109,9 +116,14 @@ class Helper {
 
     void handle(const Request& request) {
         if (const auto* arp = std::get_if<ArpRequest>(&request)) {
+            if (service_ == Service::Arp && !takeTurn()) {
+                Append(out_, ArpAsked{arp->target, Verdict::Busy});
+                return;
+            }
             const auto decision = session_.arp(*arp, Clock::now());
             if (const auto* send = std::get_if<Session::ArpSend>(&decision)) {
                 SendArpRequest(fd_, *send);
+                turn_.sent(Clock::now());
                 Append(out_, ArpAsked{arp->target, Verdict::Done});
             } else {
                 Append(out_, ArpAsked{arp->target, std::get<Verdict>(decision)});
@@ -127,6 +139,52 @@ class Helper {
         }
     }
 
+    // Ends the turn once it is due; the poll timeout until then, or -1 without a turn.
+    int endTurnWhenDue() {
+        if (!turn_.held()) return -1;
+        const auto now = Clock::now();
+        const auto due = turn_.endsAt(now, session_.arpUntilFull(now));
+        if (due <= now) {
+            turn_.end(now, false);
+            return -1;
+        }
+        return int(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+    }
+
+    // Whether this helper may send now: its turn goes on, or it got one within kTurnWait.
+    bool takeTurn() {
+        if (turn_.overlong(Clock::now())) {
+            // Cut, once the bucket is full again, and let a waiting helper in.
+            const auto now = Clock::now();
+            if (!passOnRepliesUntil(now + session_.arpUntilFull(now))) return false;
+            turn_.end(Clock::now(), true);
+        }
+        const auto giveUp = Clock::now() + kTurnWait;
+        for (;;) {
+            const auto now = Clock::now();
+            if (turn_.tryTake(now)) return true;
+            if (now >= giveUp || !passOnRepliesUntil(std::min(giveUp, now + kTurnRetry)))
+                return false;
+        }
+    }
+
+    // Passes on ARP replies until `until`; false once the program has gone away.
+    bool passOnRepliesUntil(Clock::time_point until) {
+        for (;;) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+            if (left <= 0) return true;
+            // The program's end only for hang-ups: its requests wait their turn.
+            pollfd fds[2] = {{STDIN_FILENO, 0, 0}, {fd_, POLLIN, 0}};
+            if (::poll(fds, 2, int(left)) < 0 && errno != EINTR) return false;
+            if (fds[0].revents & (POLLHUP | POLLERR)) return false;
+            if (fds[1].revents & POLLIN) {
+                DrainArpReplies(fd_, session_, [&](const ArpReply& r) { Append(out_, r); });
+                if (!flush()) return false;
+            }
+        }
+    }
+
     bool flush() {
         const bool ok = WriteAll(out_);
         out_.clear();
@@ -136,6 +194,7 @@ class Helper {
     Service service_;
     int fd_;
     Session session_;
+    ArpTurn turn_;
     std::vector<std::uint8_t> out_;
 };
 
@@ -151,6 +210,11 @@ int main(int argc, char** argv) {
     const bool echo = argc == 2 && std::strcmp(argv[1], "echo") == 0;
     if (!arp && !echo) {
         Say(Hello{kProtocolVersion, HelloState::Failed, EINVAL});
+        return kExitRefusedToStart;
+    }
+    const int lockFd = arp ? OpenArpLock() : -1;
+    if (arp && lockFd < 0) {
+        Say(Hello{kProtocolVersion, HelloState::Failed, std::uint16_t(errno)});
         return kExitRefusedToStart;
     }
     const int fd = arp ? OpenArpSocket() : OpenEchoSocket();
@@ -169,5 +233,5 @@ int main(int argc, char** argv) {
         return kExitRefusedToStart;
     }
     if (!Say(Hello{})) return kExitChannel;
-    return Helper(arp ? Service::Arp : Service::Echo, fd, *local).run();
+    return Helper(arp ? Service::Arp : Service::Echo, fd, lockFd, *local).run();
 }

@@ -15,7 +15,7 @@ constexpr std::size_t kArpReplyBody = 18;
 constexpr std::size_t kEchoResultBody = 13;
 constexpr std::size_t kRefusedBody = 2;
 
-constexpr std::uint8_t kLastVerdict = std::uint8_t(Verdict::NotAHost);
+constexpr std::uint8_t kLastVerdict = std::uint8_t(Verdict::Busy);
 constexpr std::uint8_t kLastHelloState = std::uint8_t(HelloState::Failed);
 
 // Reads fields from a body whose length has been checked against its type.

@@ -29,9 +29,11 @@
 // NotConnected) or not one unicast host (echo: NotAHost); an echo wait beyond kMaxEchoWaitMs
 // (OutOfBounds); more than kMaxArpTargets addresses in one run (TooMany); frames beyond the
 // helper's rate (TooFast); a request for the service the helper was not started for
-// (WrongService). A record of unknown type whose length fits is refused (UnknownRequest) and
-// skipped; a body longer than kMaxBody, or a known type with the wrong length, is junk: the
-// helper refuses it (Junk) and ends, since it can no longer tell where the next record starts.
+// (WrongService); no turn at the host's one ARP budget within kTurnWait, as other helpers
+// send (Busy, see arp_turn.h). A record of unknown type whose length fits is refused
+// (UnknownRequest) and skipped; a body longer than kMaxBody, or a known type with the wrong length,
+// is junk: the helper refuses it (Junk) and ends, since it can no longer tell where the next record
+// starts.
 
 #include <array>
 #include <cstddef>
@@ -73,6 +75,7 @@ enum class Verdict : std::uint8_t {
     OutOfBounds = 7,     // a field beyond its bound (the echo wait)
     WrongService = 8,    // the helper was started for the other service
     NotAHost = 9,        // echo: not one unicast host (a group, a broadcast, loopback)
+    Busy = 10,           // ARP: other helpers on this host kept the sending turn too long
 };
 
 // How the helper started.

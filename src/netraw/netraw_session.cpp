@@ -15,6 +15,14 @@ bool TokenBucket::take(Clock::time_point now) {
     return true;
 }
 
+Clock::duration TokenBucket::untilFull(Clock::time_point now) const {
+    double tokens = tokens_;
+    if (now > last_) tokens += std::chrono::duration<double>(now - last_).count() * perSecond_;
+    if (tokens >= capacity_) return Clock::duration::zero();
+    return std::chrono::ceil<Clock::duration>(
+        std::chrono::duration<double>((capacity_ - tokens) / perSecond_));
+}
+
 Session::Session(Service service, std::vector<LocalAddress> local, Clock::time_point now)
     : service_(service),
       local_(std::move(local)),

@@ -25,6 +25,8 @@ class TokenBucket {
     TokenBucket(double capacity, double perSecond, Clock::time_point now)
         : capacity_(capacity), perSecond_(perSecond), tokens_(capacity), last_(now) {}
     bool take(Clock::time_point now);
+    // How long from `now` until it is full again.
+    Clock::duration untilFull(Clock::time_point now) const;
 
   private:
     double capacity_;
@@ -58,6 +60,8 @@ class Session {
     // Whether a reply received on `ifindex` answers our own request: from an address we
     // asked for lately, on the interface we asked on, to the address we asked from.
     bool answers(int ifindex, const ArpReplyFields& reply, Clock::time_point now) const;
+    // How long from `now` until the ARP bucket is full again.
+    Clock::duration arpUntilFull(Clock::time_point now) const { return arpBudget_.untilFull(now); }
 
   private:
     struct Asked {

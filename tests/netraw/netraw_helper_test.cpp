@@ -1,13 +1,20 @@
 // The helper as a running process in the lab network: what it keeps of what its starter
 // hands it, how it answers and refuses, and how it starts without its capability.
 #include "netlab/netlab.h"
+#include "netraw/arp_frame.h"
+#include "netraw/arp_turn.h"
 #include "netraw/netraw_protocol.h"
+#include "netraw/netraw_session.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -266,9 +274,14 @@ TEST_F(NetrawHelper, KeepsNothingOfItsStarterAndNoCapability) {
             EXPECT_EQ(status.at(set), "0000000000000000") << service << " " << set;
         EXPECT_EQ(status.at("NoNewPrivs"), "1") << service;
 
-        // Its channel on 0 and 1, /dev/null on 2, its own raw socket; nothing else.
+        // Its channel on 0 and 1, /dev/null on 2, for ARP the host's ARP lock, its own raw
+        // socket; nothing else.
+        const bool arp = std::strcmp(service, "arp") == 0;
         const auto fds = Descriptors(h.pid());
-        ASSERT_EQ(fds.size(), 4u) << service;
+        ASSERT_EQ(fds.size(), arp ? 5u : 4u) << service;
+        if (arp) {
+            EXPECT_EQ(fds.at(3), kArpLockPath);
+        }
         EXPECT_EQ(fds.at(0), fds.at(1));
         EXPECT_EQ(fds.at(0).rfind("socket:", 0), 0u);
         EXPECT_EQ(fds.at(2), "/dev/null");
@@ -377,4 +390,129 @@ TEST_F(NetrawHelper, StartsOnlyWithItsCapabilityAndSaysWhyNot) {
             EXPECT_FALSE(NobodyCanSeeDescriptorsOf(h.pid())) << c.what;
         }
     }
+}
+
+namespace {
+
+// Counts the ARP requests for one address that leave the scanner's side of the lab, from
+// construction until stop().
+class ArpRequestCounter {
+  public:
+    explicit ArpRequestCounter(Ipv4 target) : target_(target) {
+        // ETH_P_ALL: only such sockets see the frames this host sends.
+        fd_ = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ETH_P_ALL));
+        sockaddr_ll at{};
+        at.sll_family = AF_PACKET;
+        at.sll_protocol = htons(ETH_P_ALL);
+        at.sll_ifindex = int(::if_nametoindex("labbr"));
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) return;
+        reader_ = std::thread([this] { read(); });
+    }
+    ~ArpRequestCounter() { stop(); }
+    bool ok() const { return reader_.joinable(); }
+    int stop() {
+        stopping_ = true;
+        if (reader_.joinable()) reader_.join();
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        return count_;
+    }
+
+  private:
+    void read() {
+        std::uint8_t frame[128];
+        while (!stopping_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            const ssize_t got = ::recv(fd_, frame, sizeof frame, MSG_DONTWAIT);
+            // Ethernet (type at 12) + ARP: operation at 20, target address at 38.
+            if (got < 42 || frame[12] != 0x08 || frame[13] != 0x06 || frame[20] != 0 ||
+                frame[21] != 1)
+                continue;
+            Ipv4 target;
+            std::memcpy(&target, frame + 38, 4);
+            if (target == target_) ++count_;
+        }
+    }
+
+    Ipv4 target_;
+    int fd_ = -1;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> count_{0};
+    std::thread reader_;
+};
+
+}  // namespace
+
+// Helpers started together, each asking as fast as it can: the segment sees no more frames
+// than one helper's burst and rate allow, however many run.
+TEST_F(NetrawHelper, HelpersStartedTogetherShareOneBudget) {
+    constexpr int kHelpers = 4;
+    constexpr auto kAsking = std::chrono::seconds(2);
+    std::vector<std::unique_ptr<Helper>> helpers;
+    for (int i = 0; i < kHelpers; ++i) {
+        helpers.push_back(std::make_unique<Helper>(StartAs{}));
+        const auto hello = helpers.back()->next();
+        ASSERT_TRUE(hello && std::get<Hello>(*hello) == Hello{}) << i;
+    }
+    ArpRequestCounter counter(Ip("10.77.0.5"));
+    ASSERT_TRUE(counter.ok());
+    std::atomic<int> done{0};
+    const auto start = Clock::now();
+    const auto end = start + kAsking;
+    std::vector<std::thread> askers;
+    for (auto& helper : helpers) {
+        askers.emplace_back([&, h = helper.get()] {
+            while (Clock::now() < end) {
+                h->send(ArpRequest{Ip("10.77.0.5")});
+                for (;;) {
+                    const auto left =
+                        std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+                    const auto r = h->next(int(std::max<long long>(left, 1)));
+                    if (!r || Clock::now() >= end) return;
+                    if (const auto* asked = std::get_if<ArpAsked>(&*r)) {
+                        if (asked->verdict == Verdict::Done) ++done;
+                        break;
+                    }
+                }
+            }
+        });
+    }
+    for (auto& t : askers) t.join();
+    // Frames still on their way out.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int frames = counter.stop();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    helpers.clear();
+
+    const double oneHelper = kArpBurst + kArpPerSecond * seconds;
+    EXPECT_LE(frames, oneHelper) << "frames in " << seconds << " s";
+    EXPECT_LE(done, oneHelper);
+    // They did ask, at about the rate of one.
+    EXPECT_GE(frames, kArpPerSecond * std::chrono::duration<double>(kAsking).count() / 2)
+        << done << " asked";
+}
+
+// A helper that gets no turn at the host's budget, as another keeps it, refuses the request
+// once it has waited long enough, and sends at once when the turn is free.
+TEST_F(NetrawHelper, AHelperThatGetsNoTurnSaysSo) {
+    const int lock = OpenArpLock();
+    ASSERT_GE(lock, 0) << std::strerror(errno);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    Helper h({});
+    ASSERT_TRUE(h.next());
+    const auto asked = Clock::now();
+    h.send(ArpRequest{Ip("10.77.0.5")});
+    const auto refused = h.next(int(std::chrono::milliseconds(kTurnWait).count()) + 2000);
+    const auto waited = Clock::now() - asked;
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(std::get<ArpAsked>(*refused), (ArpAsked{Ip("10.77.0.5"), Verdict::Busy}));
+    EXPECT_GE(waited, kTurnWait);
+
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+    h.send(ArpRequest{Ip("10.77.0.5")});
+    const auto sent = h.next(1000);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(std::get<ArpAsked>(*sent), (ArpAsked{Ip("10.77.0.5"), Verdict::Done}));
 }

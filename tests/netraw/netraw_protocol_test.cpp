@@ -125,8 +125,8 @@ TEST(NetrawProtocol, ResponseReaderTakesNoValueOutOfRange) {
     const Case cases[] = {
         {"hello state 3 (failed)", {0x81, 4, 1, 3, 0, 0}, ReadStatus::Record},
         {"hello state 4", {0x81, 4, 1, 4, 0, 0}, ReadStatus::Junk},
-        {"verdict 9 (not a host)", {0x82, 5, 10, 77, 0, 5, 9}, ReadStatus::Record},
-        {"verdict 10", {0x82, 5, 10, 77, 0, 5, 10}, ReadStatus::Junk},
+        {"verdict 10 (busy)", {0x82, 5, 10, 77, 0, 5, 10}, ReadStatus::Record},
+        {"verdict 11", {0x82, 5, 10, 77, 0, 5, 11}, ReadStatus::Junk},
         {"echo result with verdict 200",
          {0x84, 13, 0, 0, 0, 0, 0, 0, 0, 0, 200, 0, 0, 0, 0},
          ReadStatus::Junk},

@@ -1,5 +1,7 @@
 #include "core/export/workbook_file.h"
 
+#include "core/import/cell_text.h"
+
 #include <QFile>
 #include <QTemporaryFile>
 
@@ -85,9 +87,15 @@ void WorkbookFile::WriteText(lxw_worksheet* sheet, int row, int column, const QS
                              lxw_format* format) {
     if (!ok()) return;
     if (text.isEmpty()) return WriteBlank(sheet, row, column, format);
+    const QString what = QStringLiteral("单元格 ") + CellName(row, column);
+    // Counted before the escapes below, which a reader takes back out.
+    if (CellCharCount(text) > kMaxCellChars)
+        return Check(LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED, what);
+    // The writer escapes control characters as "_xHHHH_" but leaves such text itself as it
+    // is, which would then read back as the character it names.
     Check(worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column),
-                                 text.toUtf8().constData(), format),
-          QStringLiteral("单元格 ") + CellName(row, column));
+                                 EscapeLiteralXmlEscapes(text).toUtf8().constData(), format),
+          what);
 }
 
 void WorkbookFile::WriteNumber(lxw_worksheet* sheet, int row, int column, double value,

@@ -2,8 +2,26 @@
 
 namespace zelvarin {
 
+namespace {
+
+// The reader is given its data a piece at a time, so that it also reports a long text in
+// pieces: given all at once, it would hold a whole text of hundreds of megabytes as one.
+constexpr qsizetype kFeedBytes = 1 << 20;
+
+}  // namespace
+
 BoundedXml::BoundedXml(const QByteArray& data, const QString& partName)
-    : xml_(data), part_(partName) {}
+    : data_(data), part_(partName) {
+    FeedMore();
+}
+
+bool BoundedXml::FeedMore() {
+    if (fed_ >= data_.size()) return false;
+    const qsizetype n = qMin(kFeedBytes, data_.size() - fed_);
+    xml_.addData(data_.sliced(fed_, n));
+    fed_ += n;
+    return true;
+}
 
 void BoundedXml::Fail(const QString& why) {
     if (status_.ok())
@@ -25,7 +43,11 @@ bool BoundedXml::Next() {
                      .arg(xml_.lineNumber()));
         return false;
     }
-    switch (xml_.readNext()) {
+    QXmlStreamReader::TokenType token = xml_.readNext();
+    while (token == QXmlStreamReader::Invalid &&
+           xml_.error() == QXmlStreamReader::PrematureEndOfDocumentError && FeedMore())
+        token = xml_.readNext();
+    switch (token) {
         case QXmlStreamReader::StartElement:
             if (++depth_ > kMaxXmlDepth) {
                 Fail(QStringLiteral("的 XML 嵌套超过 %1 层").arg(kMaxXmlDepth));
@@ -63,12 +85,12 @@ QString BoundedXml::NamespacedAttribute(QStringView localName) const {
     return {};
 }
 
-QString BoundedXml::ReadText() {
+QString BoundedXml::ReadText(qsizetype keep) {
     QString text;
     const int depth = depth_;
     while (Next()) {
         if (IsText())
-            text += Text();
+            text += Text().first(qMin(Text().size(), keep - text.size()));
         else if (IsEnd() && depth_ == depth)
             break;
     }

@@ -36,12 +36,18 @@ class BoundedXml {
     // Depth of the current element: 1 for the root.
     int Depth() const { return depth_; }
 
-    // All text inside the current start element, up to its end; positioned on that end.
-    QString ReadText();
+    // The text inside the current start element, up to its end, of which the first keep
+    // characters are kept; positioned on that end.
+    QString ReadText(qsizetype keep);
 
   private:
     void Fail(const QString& why);
 
+    // Feeds the next piece of data_ to the reader; false when all of it was given.
+    bool FeedMore();
+
+    QByteArray data_;
+    qsizetype fed_ = 0;
     QXmlStreamReader xml_;
     QString part_;
     BookStatus status_;

@@ -38,6 +38,15 @@ bool IsHexDigit(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
+// Whether text holds "_xHHHH_" at i.
+bool IsXmlEscapeAt(const QString& text, qsizetype i) {
+    if (text[i] != u'_' || i + 6 >= text.size() || text[i + 1] != u'x' || text[i + 6] != u'_')
+        return false;
+    for (qsizetype k = i + 2; k < i + 6; ++k)
+        if (!IsHexDigit(text[k])) return false;
+    return true;
+}
+
 QString TwoDigits(qint64 n) {
     return QString::number(n).rightJustified(2, u'0');
 }
@@ -118,18 +127,32 @@ QString DecodeXmlEscapes(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_') {
-            bool hex = true;
-            for (qsizetype k = i + 2; hex && k < i + 6; ++k) hex = IsHexDigit(text[k]);
-            if (hex) {
-                out += QChar(text.sliced(i + 2, 4).toUShort(nullptr, 16));
-                i += 6;
-                continue;
-            }
+        if (IsXmlEscapeAt(text, i)) {
+            out += QChar(text.sliced(i + 2, 4).toUShort(nullptr, 16));
+            i += 6;
+        } else {
+            out += text[i];
         }
-        out += text[i];
     }
     return out;
+}
+
+QString EscapeLiteralXmlEscapes(const QString& text) {
+    if (!text.contains(u"_x")) return text;
+    QString out;
+    out.reserve(text.size() + 7);
+    // Only the underscore that opens an escape changes: what follows it is left as text, and
+    // a reader takes escapes left to right without overlap, so no new escape appears.
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out += IsXmlEscapeAt(text, i) ? QStringView(u"_x005F_") : QStringView(text).sliced(i, 1);
+    return out;
+}
+
+qsizetype CellCharCount(QStringView text) {
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++n)
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
+    return n;
 }
 
 }  // namespace zelvarin

@@ -31,4 +31,18 @@ std::optional<QString> SerialDateText(double serial, bool date1904, NumberFormat
 // Undoes the "_xHHHH_" escapes that spreadsheet XML uses for characters XML cannot carry.
 QString DecodeXmlEscapes(const QString& text);
 
+// The text with every literal "_xHHHH_" in it escaped ("_x005F_xHHHH_"), so that reading it
+// back through DecodeXmlEscapes, or any spreadsheet program, gives the same text.
+QString EscapeLiteralXmlEscapes(const QString& text);
+
+// The most characters a spreadsheet cell holds; the workbook writer refuses longer text.
+inline constexpr qsizetype kMaxCellChars = 32767;
+
+// Characters as the workbook writer counts them: code points, a surrogate pair being one.
+qsizetype CellCharCount(QStringView text);
+
+// A cell's text as read from the file, escapes and all, is kept up to this length: enough to
+// tell a cell too long, as each character takes at most two "_xHHHH_" escapes.
+inline constexpr qsizetype kMaxRawCellChars = 14 * (kMaxCellChars + 1);
+
 }  // namespace zelvarin

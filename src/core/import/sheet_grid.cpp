@@ -1,5 +1,7 @@
 #include "core/import/sheet_grid.h"
 
+#include "core/import/cell_text.h"
+
 namespace zelvarin {
 
 namespace {
@@ -19,6 +21,15 @@ BookStatus SheetGrid::Set(int row, int column, const QString& text) {
                                      .arg(row + 1)
                                      .arg(column + 1));
     if (text.isEmpty()) return {};
+    // Such a cell could never be written out again: the workbook is refused, not cut.
+    if (CellCharCount(text) > kMaxCellChars)
+        return BookStatus::Error(
+            kBookErrTooLarge,
+            QStringLiteral("第 %1 行第 %2 列的单元格超过电子表格单元格能容纳的 %3 个字符，"
+                           "工作簿不予导入")
+                .arg(row + 1)
+                .arg(column + 1)
+                .arg(kMaxCellChars));
     if (cells_.size() >= kMaxSheetCells && !cells_.contains(Key(row, column))) return TooLarge();
     cells_.insert(Key(row, column), text);
     if (row == 0 && column + 1 > headerWidth_) headerWidth_ = column + 1;

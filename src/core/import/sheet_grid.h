@@ -12,6 +12,10 @@ inline constexpr int kMaxSheetRows = 1048576;
 inline constexpr int kMaxSheetColumns = 16384;
 // Values kept, and cells of the finished sheet: bounds the memory a hostile workbook can take.
 inline constexpr qint64 kMaxSheetCells = 5'000'000;
+// Sheets of one workbook, and the cells all its sheets together declare (an .xls reader
+// holds every sheet at once).
+inline constexpr qint64 kMaxWorkbookSheets = 10'000;
+inline constexpr qint64 kMaxBookCells = 2 * kMaxSheetCells;
 
 // Collects a sheet's cells in any order and builds the Sheet by the reading rules: the header
 // is the first row up to its last non-empty cell; data rows run to the last row holding any

@@ -18,15 +18,15 @@ ImportRow WorkbookImportRow(const QStringList& cells, int listRow) {
     return row;
 }
 
+bool IsBlankWorkbookRow(const QStringList& cells) {
+    return std::all_of(cells.cbegin(), cells.cend(), [](const QString& c) { return c.isEmpty(); });
+}
+
 QVector<ImportRow> WorkbookImportRows(const Sheet& sheet) {
     QVector<ImportRow> rows;
     const int count = int(sheet.rows.size());
-    for (int i = 0; i < count; ++i) {
-        const QStringList& cells = sheet.rows[i];
-        const bool holdsValue = std::any_of(cells.cbegin(), cells.cend(),
-                                            [](const QString& c) { return !c.isEmpty(); });
-        if (holdsValue) rows << WorkbookImportRow(cells, i + 1);
-    }
+    for (int i = 0; i < count; ++i)
+        if (!IsBlankWorkbookRow(sheet.rows[i])) rows << WorkbookImportRow(sheet.rows[i], i + 1);
     return rows;
 }
 

@@ -20,6 +20,10 @@ QString WorkbookLayoutRefusalText();
 // from 1. Cells missing at the end give empty text.
 ImportRow WorkbookImportRow(const QStringList& cells, int listRow);
 
+// Whether a sheet row holds no value at all: such a row is never filed, by the window or by
+// the command line.
+bool IsBlankWorkbookRow(const QStringList& cells);
+
 // Every data row of the sheet that holds any value, in sheet order; listRow is the row's
 // place among the sheet's data rows.
 QVector<ImportRow> WorkbookImportRows(const Sheet& sheet);

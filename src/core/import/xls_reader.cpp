@@ -2,6 +2,7 @@
 
 #include "core/import/cell_text.h"
 #include "core/import/sheet_grid.h"
+#include "core/import/xls_declared_cells.h"
 
 #include <QFile>
 
@@ -10,10 +11,6 @@
 namespace zelvarin {
 
 namespace {
-
-// FreeXL keeps every cell of every sheet in memory at once; the sheets' declared sizes are
-// checked against this before the full open.
-constexpr qint64 kMaxBookCells = 2 * kMaxSheetCells;
 
 class FreexlHandle {
   public:
@@ -48,8 +45,38 @@ BookStatus FreexlFailure(int code, const QString& path) {
     }
 }
 
+// FreeXL allocates every cell that each sheet declares as soon as it opens a workbook, even
+// for names only: the declared sizes are read from the file's own records first.
+BookStatus CheckDeclaredSize(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return BookStatus::Error(kBookErrCannotOpen,
+                                 QStringLiteral("无法打开“%1”：%2").arg(path, file.errorString()));
+    // Mapped, not read: only the records looked at take memory.
+    const uchar* mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr;
+    const QByteArray read = mapped ? QByteArray() : file.readAll();
+    const QByteArrayView bytes =
+        mapped ? QByteArrayView(mapped, file.size()) : QByteArrayView(read);
+    const XlsDeclaredSize size = ReadXlsDeclaredSize(bytes, path);
+    if (!size.status) return size.status;
+    if (size.sheets > kMaxWorkbookSheets)
+        return BookStatus::Error(
+            kBookErrTooLarge, QStringLiteral("工作簿“%1”有 %2 个工作表，超过 %3 个的上限，不予读取")
+                                  .arg(path)
+                                  .arg(size.sheets)
+                                  .arg(kMaxWorkbookSheets));
+    if (size.cells > kMaxBookCells)
+        return BookStatus::Error(
+            kBookErrTooLarge,
+            QStringLiteral("工作簿太大：各工作表共声明 %1 个单元格，超过 %2 个，无法读取")
+                .arg(size.cells)
+                .arg(kMaxBookCells));
+    return {};
+}
+
 // Opens for names and sizes only; fills the sheet names.
 BookStatus OpenInfo(const QString& path, FreexlHandle* handle, QStringList* names) {
+    if (BookStatus s = CheckDeclaredSize(path); !s) return s;
     if (int rc = freexl_open_info(QFile::encodeName(path).constData(), handle->out());
         rc != FREEXL_OK)
         return FreexlFailure(rc, path);

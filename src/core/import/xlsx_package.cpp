@@ -38,8 +38,12 @@ BookStatus TooLarge(const QString& name, qint64 limit) {
 
 }  // namespace
 
-ZipPackage::ZipPackage(struct zip* archive, QByteArray bytes, qint64 maxPartBytes)
-    : archive_(archive), bytes_(std::move(bytes)), maxPartBytes_(maxPartBytes) {}
+ZipPackage::ZipPackage(struct zip* archive, QByteArray bytes, qint64 maxPartBytes,
+                       qint64 maxPackageBytes)
+    : archive_(archive),
+      bytes_(std::move(bytes)),
+      maxPartBytes_(maxPartBytes),
+      maxPackageBytes_(maxPackageBytes) {}
 
 ZipPackage::~ZipPackage() {
     if (archive_) zip_discard(archive_);
@@ -54,15 +58,16 @@ std::unique_ptr<ZipPackage> ZipPackage::OpenFile(const QString& path, BookStatus
         return nullptr;
     }
     *status = {};
-    return std::unique_ptr<ZipPackage>(new ZipPackage(archive, {}, maxPartBytes));
+    return std::unique_ptr<ZipPackage>(new ZipPackage(archive, {}, maxPartBytes, kMaxPackageBytes));
 }
 
 std::unique_ptr<ZipPackage> ZipPackage::OpenBytes(const QByteArray& bytes, BookStatus* status,
-                                                  qint64 maxPartBytes) {
+                                                  qint64 maxPartBytes, qint64 maxPackageBytes) {
     zip_error_t error;
     zip_error_init(&error);
     // The source borrows the bytes; the package keeps its own reference to them.
-    std::unique_ptr<ZipPackage> package(new ZipPackage(nullptr, bytes, maxPartBytes));
+    std::unique_ptr<ZipPackage> package(
+        new ZipPackage(nullptr, bytes, maxPartBytes, maxPackageBytes));
     zip_source_t* source = zip_source_buffer_create(
         package->bytes_.constData(), zip_uint64_t(package->bytes_.size()), 0, &error);
     struct zip* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
@@ -123,6 +128,13 @@ PartResult ZipPackage::Read(const QString& name) {
             result.status = TooLarge(name, maxPartBytes_);
             break;
         }
+        if (bytesRead_ + n > maxPackageBytes_) {
+            result.status = BookStatus::Error(
+                kBookErrTooLarge,
+                QStringLiteral("工作簿解压后超过 %1 字节的上限，不予读取").arg(maxPackageBytes_));
+            break;
+        }
+        bytesRead_ += n;
         result.bytes.append(chunk, qsizetype(n));
     }
     zip_fclose(file);

@@ -1,6 +1,7 @@
 #include "core/import/xlsx_parts.h"
 
 #include "core/import/bounded_xml.h"
+#include "core/import/sheet_grid.h"
 
 #include <QHash>
 
@@ -31,7 +32,9 @@ QString ReadStringItem(BoundedXml& xml) {
             if (xml.Name() == u"rPh" && !phoneticDepth) phoneticDepth = xml.Depth();
             if (xml.Name() == u"t" && !textDepth && !phoneticDepth) textDepth = xml.Depth();
         } else if (xml.IsText()) {
-            if (textDepth) text += xml.Text();
+            // Past the longest text a cell holds, the rest only takes memory.
+            if (textDepth)
+                text += xml.Text().first(qMin(xml.Text().size(), kMaxRawCellChars - text.size()));
         } else if (xml.IsEnd()) {
             if (xml.Depth() == textDepth) textDepth = 0;
             if (xml.Depth() == phoneticDepth) phoneticDepth = 0;
@@ -84,6 +87,10 @@ BookStatus ParseWorkbook(const QByteArray& xml, const QString& part, WorkbookInf
         if (reader.Name() == u"workbookPr") {
             out->date1904 = IsTrue(reader.Attribute(u"date1904"));
         } else if (reader.Name() == u"sheet") {
+            if (out->sheets.size() >= kMaxWorkbookSheets)
+                return BookStatus::Error(
+                    kBookErrTooLarge,
+                    QStringLiteral("工作簿的工作表超过 %1 个，不予读取").arg(kMaxWorkbookSheets));
             out->sheets.append({reader.Attribute(u"name"), reader.NamespacedAttribute(u"id")});
         }
     }

@@ -93,7 +93,7 @@ BookStatus ReadCell(BoundedXml& reader, const QString& part, const SheetContext&
     while (reader.Next()) {
         if (reader.IsStart() && reader.Depth() == depth + 1) {
             if (reader.Name() == u"v")
-                cell.value = reader.ReadText();
+                cell.value = reader.ReadText(kMaxRawCellChars);
             else if (reader.Name() == u"is")
                 cell.inline_ = ReadStringItem(reader);
         } else if (reader.IsEnd() && reader.Depth() == depth) {

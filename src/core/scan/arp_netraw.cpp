@@ -1,14 +1,17 @@
 #include "core/scan/arp_netraw.h"
 
 #include "core/scan/arp_kernel.h"
+#include "netraw/arp_turn.h"
 
 #include <chrono>
 
 namespace zelvarin {
 
 namespace {
-// The helper answers a request within microseconds; one that takes this long has hung.
-constexpr int kAnswerWaitMs = 1000;
+// The helper answers a request within microseconds, or, while other helpers on this host
+// send, once it gets its turn or gives up waiting for one; one that takes longer has hung.
+constexpr int kAnswerWaitMs =
+    int(std::chrono::milliseconds(netraw::kTurnWait + netraw::kMaxTurn).count());
 }  // namespace
 
 std::unique_ptr<NetrawArpTransport> NetrawArpTransport::Open(const QString& helperPath,
@@ -38,30 +41,38 @@ void NetrawArpTransport::failOver() {
     waiting_.clear();
 }
 
+std::optional<netraw::Verdict> NetrawArpTransport::ask(quint32 ip) {
+    if (!channel_->send(netraw::ArpRequest{ip})) return std::nullopt;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
+    for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto record = channel_->next(int(std::max<long long>(left, 0)));
+        if (!record) return std::nullopt;
+        if (take(*record)) continue;
+        const auto* asked = std::get_if<netraw::ArpAsked>(&*record);
+        if (!asked || asked->target != ip) return std::nullopt;
+        return asked->verdict;
+    }
+}
+
 bool NetrawArpTransport::solicit(quint32 ip) {
-    if (!fallback_ && channel_->send(netraw::ArpRequest{ip})) {
-        using Clock = std::chrono::steady_clock;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
-        for (;;) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            const auto record = channel_->next(int(std::max<long long>(left, 0)));
-            if (!record) break;
-            if (take(*record)) continue;
-            const auto* asked = std::get_if<netraw::ArpAsked>(&*record);
-            if (!asked || asked->target != ip) break;
-            switch (asked->verdict) {
-                case netraw::Verdict::Done:
-                    waiting_.insert(ip);
-                    return true;
-                case netraw::Verdict::TooFast:
-                    return true;  // like a lost frame: the repeat may get through
-                default:
-                    return false;  // no host on a connected subnet, or beyond the helper's bounds
-            }
+    if (!fallback_) {
+        switch (ask(ip).value_or(netraw::Verdict::Junk)) {
+            case netraw::Verdict::Done:
+                waiting_.insert(ip);
+                return true;
+            case netraw::Verdict::TooFast:
+                return true;  // like a lost frame: the repeat may get through
+            case netraw::Verdict::NotConnected:
+            case netraw::Verdict::TooMany:
+                return false;  // no host on a connected subnet, or beyond the helper's bounds
+            default:
+                // Broken off, unreadable, or other helpers keep the host's ARP budget.
+                failOver();
         }
     }
-    if (!fallback_) failOver();
     return fallback_->solicit(ip);
 }
 

@@ -4,6 +4,7 @@
 #include "core/scan/netraw_channel.h"
 
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -30,6 +31,8 @@ class NetrawArpTransport : public ArpTransport {
   private:
     explicit NetrawArpTransport(std::unique_ptr<NetrawChannel> channel)
         : channel_(std::move(channel)) {}
+    // The helper's verdict on a request for `ip`; nullopt when it answered nothing readable.
+    std::optional<netraw::Verdict> ask(quint32 ip);
     // Keeps an ARP reply; false for a record that has no place here.
     bool take(const netraw::Response& record);
     void failOver();

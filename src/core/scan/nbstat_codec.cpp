@@ -50,8 +50,10 @@ std::optional<NodeStatus> DecodeNodeStatus(const char* data, qsizetype length) {
 }
 
 QString DecodeNetBiosName(const QByteArray& name15) {
-    QStringDecoder gbk("GBK");
-    QString s = gbk.isValid() ? gbk.decode(name15) : QString::fromLatin1(name15);
+    // The converter drops a lead byte that the end of the field cuts off; a space after it
+    // makes that a bad character like any other, and goes with the padding.
+    QStringDecoder gbk("GBK", QStringConverter::Flag::Stateless);
+    QString s = gbk.isValid() ? gbk.decode(name15 + ' ') : QString::fromLatin1(name15);
     qsizetype begin = 0;
     qsizetype end = s.size();
     while (begin < end && s.at(begin) == u' ') ++begin;

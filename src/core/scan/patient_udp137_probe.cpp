@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -146,8 +147,13 @@ void PatientUdp137Probe::run() {
         receiveAll();
         pollfd fds[kSockets];
         for (std::size_t i = 0; i < sockets_.size(); ++i) fds[i] = {sockets_[i], POLLIN, 0};
-        // Short turns while requests are due, longer ones while only answers are awaited.
-        const int waitMs = firstRound < std::size_t(targets_.size()) ? 0 : 5;
+        // Short turns while requests are due, longer ones while only answers are awaited,
+        // never past the window's end: the walk is decided the moment it closes.
+        int waitMs = 0;
+        if (firstRound == std::size_t(targets_.size())) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - now);
+            waitMs = int(std::clamp<long long>(left.count(), 0, 5));
+        }
         ::poll(fds, nfds_t(sockets_.size()), waitMs);
     }
     std::lock_guard lock(mutex_);

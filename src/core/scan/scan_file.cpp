@@ -61,53 +61,77 @@ QString LineError(int line, const QString& why) {
     return QStringLiteral("扫描文件第%1行: %2").arg(line).arg(why);
 }
 
-// Names of the five fields as the scan list heads its columns (the first has no header).
-const std::array<QString, 5>& FieldNames() {
-    static const std::array<QString, 5> names = {
-        QStringLiteral("序号"), QStringLiteral("IP地址"), QStringLiteral("MAC地址"),
-        QStringLiteral("计算机名称"), QStringLiteral("工作组")};
-    return names;
+std::array<QString*, 5> FieldsOf(ScanRow& row) {
+    return {&row.number, &row.ip, &row.mac, &row.computerName, &row.workgroup};
 }
 
 std::array<const QString*, 5> FieldsOf(const ScanRow& row) {
     return {&row.number, &row.ip, &row.mac, &row.computerName, &row.workgroup};
 }
 
-QString RowRefused(int row, int field, const QString& why) {
-    return QStringLiteral("第%1行的%2%3，扫描文件无法保存它。文件未保存。")
-        .arg(row)
-        .arg(FieldNames()[field], why);
-}
+// Code page 936 both ways, for telling which characters survive a write and a read.
+class CodePage {
+  public:
+    CodePage()
+        : encoder_(kCodePage936, QStringConverter::Flag::Stateless),
+          decoder_(kCodePage936, QStringConverter::Flag::Stateless) {}
+    bool isValid() const { return encoder_.isValid() && decoder_.isValid(); }
 
-// The first field of the row that the format cannot carry, with the reason; -1 if none.
-int UnwritableField(const ScanRow& row, QString& why) {
-    const auto fields = FieldsOf(row);
-    for (int f = 0; f < 5; ++f) {
-        for (QChar c : *fields[f]) {
-            if (c == u'"') {
-                why = QStringLiteral("含有双引号(\")");
-                return f;
-            }
-            if (c == u'\r' || c == u'\n') {
-                why = QStringLiteral("含有换行符");
-                return f;
-            }
+    // Whether the text encodes without error and decodes back to itself: the converter may
+    // stand in a near character for one it lacks without saying so.
+    bool Carries(QStringView text) {
+        const QByteArray bytes = encoder_.encode(text);
+        bool carried = !encoder_.hasError();
+        if (carried) {
+            const QString back = decoder_.decode(bytes);
+            carried = !decoder_.hasError() && back == text;
         }
+        // The converters keep an error once they had one: a failure takes new ones.
+        if (!carried) *this = CodePage();
+        return carried;
     }
-    return -1;
-}
 
-int UnencodableField(const ScanRow& row) {
-    const auto fields = FieldsOf(row);
-    for (int f = 0; f < 5; ++f) {
-        QStringEncoder encoder(kCodePage936, QStringConverter::Flag::Stateless);
-        const QByteArray bytes = encoder.encode(*fields[f]);  // converts only when assigned
-        if (encoder.hasError()) return f;
+    // The field with every character the file cannot carry replaced by "?"; true if any was.
+    bool Carry(QString& field) {
+        const bool plain = !field.contains(u'"') && !field.contains(u'\r') &&
+                           !field.contains(u'\n') && Carries(field);
+        if (plain) return false;
+        QString out;
+        out.reserve(field.size());
+        for (qsizetype i = 0; i < field.size();) {
+            const qsizetype n =
+                field[i].isHighSurrogate() && i + 1 < field.size() && field[i + 1].isLowSurrogate()
+                    ? 2
+                    : 1;
+            const QStringView c = QStringView(field).sliced(i, n);
+            const bool unwritable = c == u"\"" || c == u"\r" || c == u"\n";
+            out += unwritable || !Carries(c) ? QStringView(u"?") : c;
+            i += n;
+        }
+        field = out;
+        return true;
     }
-    return 0;
-}
+
+  private:
+    QStringEncoder encoder_;
+    QStringDecoder decoder_;
+};
 
 }  // namespace
+
+QString ScanFileChangeNote(const QVector<int>& changedRows) {
+    if (changedRows.isEmpty()) return {};
+    constexpr int kNamed = 20;
+    QStringList named;
+    for (int i = 0; i < changedRows.size() && i < kNamed; ++i)
+        named << QString::number(changedRows[i]);
+    QString rows = named.join(QStringLiteral("、"));
+    if (changedRows.size() > kNamed) rows += QStringLiteral("等共%1").arg(changedRows.size());
+    return QStringLiteral(
+               "第%1行含有扫描文件无法保存的字符（双引号、换行符或代码页936(GBK)中"
+               "没有的字符），这些字符已保存为“?”。")
+        .arg(rows);
+}
 
 QString ScanFileLine(const ScanRow& row) {
     QString line;
@@ -120,47 +144,40 @@ QString ScanFileLine(const ScanRow& row) {
 
 ScanFileBytes EncodeScanFile(const QVector<ScanRow>& rows) {
     ScanFileBytes out;
+    CodePage codePage;
     QStringEncoder encoder(kCodePage936, QStringConverter::Flag::Stateless);
-    if (!encoder.isValid()) {
+    if (!codePage.isValid() || !encoder.isValid()) {
         out.error = QStringLiteral("无法写出代码页936的文本");
         return out;
     }
+    QVector<ScanRow> written;
+    written.reserve(rows.size());
     for (int r = 0; r < rows.size(); ++r) {
-        QString why;
-        if (const int f = UnwritableField(rows[r], why); f >= 0)
-            return {{}, r + 1, RowRefused(r + 1, f, why)};
-        out.bytes += encoder.encode(ScanFileLine(rows[r]) + QStringLiteral("\r\n"));
-        if (encoder.hasError()) {
-            return {{},
-                    r + 1,
-                    RowRefused(r + 1, UnencodableField(rows[r]),
-                               QStringLiteral("含有代码页936(GBK)中没有的字符"))};
-        }
+        ScanRow row = rows[r];
+        bool changed = false;
+        for (QString* field : FieldsOf(row)) changed = codePage.Carry(*field) || changed;
+        if (changed) out.changedRows << r + 1;
+        out.bytes += encoder.encode(ScanFileLine(row) + QStringLiteral("\r\n"));
+        written << row;
     }
-    // The converter may stand in a near character for one it lacks without saying so: read
-    // the bytes back, so that no file is written that loads as other rows.
+    // Every field now survives a write and a read; make sure of it before anything is saved.
     const ScanFileContent back = ReadScanFile(out.bytes);
-    for (int r = 0; r < rows.size(); ++r) {
-        if (!back.ok() || r >= back.rows.size() || back.rows[r] != rows[r]) {
-            return {{},
-                    r + 1,
-                    QStringLiteral("第%1行保存后无法按原样读回，扫描文件无法保存它。文件未保存。")
-                        .arg(r + 1)};
-        }
+    if (encoder.hasError() || !back.ok() || back.rows != written) {
+        return {{}, {}, QStringLiteral("扫描文件保存后无法按原样读回，文件未保存。")};
     }
     return out;
 }
 
-QString SaveScanFile(const QString& path, const QVector<ScanRow>& rows) {
+ScanFileSave SaveScanFile(const QString& path, const QVector<ScanRow>& rows) {
     const ScanFileBytes encoded = EncodeScanFile(rows);
-    if (!encoded.ok()) return encoded.error;
+    if (!encoded.ok()) return {encoded.error, {}};
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(encoded.bytes) == encoded.bytes.size() &&
         file.commit())
-        return {};
+        return {{}, ScanFileChangeNote(encoded.changedRows)};
     const QString reason = file.errorString();
     file.cancelWriting();
-    return QStringLiteral("无法保存扫描文件“%1”：%2").arg(path, reason);
+    return {QStringLiteral("无法保存扫描文件“%1”：%2").arg(path, reason), {}};
 }
 
 ScanFileContent ReadScanFile(const QByteArray& bytes) {

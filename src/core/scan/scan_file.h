@@ -12,24 +12,34 @@ namespace zelvarin {
 // joined by commas, written exactly as the row holds them.
 QString ScanFileLine(const ScanRow& row);
 
-// The bytes of a scan file, or why the rows cannot be saved. A refused save names the first
-// row (1-based, in list order) that the format cannot carry, and gives no bytes.
+// The bytes of a scan file. A character the format cannot carry (a double quote or a line
+// break, which it has no escape for, or one that code page 936 lacks) is written as "?", as
+// the system's own code-page conversion does, and its row is listed in changedRows.
 struct ScanFileBytes {
     QByteArray bytes;
-    int errorRow = 0;
+    QVector<int> changedRows;  // 1-based, in list order
     QString error;
     bool ok() const { return error.isEmpty(); }
 };
 
 // Code page 936, one line per row, every line ended by CR LF (the last one too), no header.
-// Refuses a row whose field holds a double quote or a line break, or a character that code
-// page 936 cannot hold: the format has no escape, and such a file would load back as other
-// rows. What it accepts, ReadScanFile reads back as the same rows.
+// ReadScanFile reads the bytes back as the same rows, but for the characters written as "?".
 ScanFileBytes EncodeScanFile(const QVector<ScanRow>& rows);
 
+// What to tell the user about changedRows: which rows had characters written as "?".
+// Empty when none had.
+QString ScanFileChangeNote(const QVector<int>& changedRows);
+
+// What a save did: an error (nothing written then) or a note, possibly empty, to show.
+struct ScanFileSave {
+    QString error;
+    QString note;
+    bool ok() const { return error.isEmpty(); }
+};
+
 // Writes the rows to path through a temporary file that replaces the old one only when
-// complete. Empty text on success, otherwise the message to show; nothing is written then.
-QString SaveScanFile(const QString& path, const QVector<ScanRow>& rows);
+// complete.
+ScanFileSave SaveScanFile(const QString& path, const QVector<ScanRow>& rows);
 
 // What reading a scan file gave: every row, or an error naming the first bad line and no
 // rows at all, so a broken file never leaves part of itself in the list.

@@ -290,7 +290,7 @@ void WorkbookImportDialog::runImport() {
         const QTreeWidgetItem* item = preview_->topLevelItem(n - 1);
         QStringList cells;
         for (int c = 1; c < kPreviewColumns; ++c) cells << CellText(item, c);
-        rows << WorkbookImportRow(cells, n);
+        if (!IsBlankWorkbookRow(cells)) rows << WorkbookImportRow(cells, n);
     }
     runLoop(rows, WorkbookImportPlan(matchKey(), duplicateTreatment(), count));
 }

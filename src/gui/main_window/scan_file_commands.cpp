@@ -33,12 +33,15 @@ void ScanFileCommands::save() {
     const QString path = ShowFileDialog(window_, 1, kScanFileFilter,
                                         QStringLiteral("保存扫描结果..."), DatabaseFolder());
     if (path.isEmpty()) return;
-    QString error;
+    ScanFileSave saved;
     {
         BusyCursor busy;
-        error = SaveScanFile(path, ScanRowsOf(list_));
+        saved = SaveScanFile(path, ScanRowsOf(list_));
     }
-    if (!error.isEmpty()) Tell(window_, error, Prompter::Icon::Warning);
+    if (!saved.ok())
+        Tell(window_, saved.error, Prompter::Icon::Warning);
+    else if (!saved.note.isEmpty())
+        Tell(window_, saved.note, Prompter::Icon::Information);
 }
 
 void ScanFileCommands::load() {

@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -69,6 +72,70 @@ TEST_F(FilingExport, RoundTripKeepsEveryTextAsText) {
     EXPECT_EQ(back.sheet.header, FilingColumns());
     EXPECT_TRUE(FitsFilingTable(back.sheet.header));
     EXPECT_EQ(back.sheet.rows, SampleRecordTexts());  // "13800138000", "0105", "=1+1" as typed
+}
+
+TEST_F(FilingExport, EveryTextReadsBackAsWritten) {
+    // openpyxl (3.0) undoes no escape but "_x005F_", and that one by dropping every
+    // "x005F_": it reads a control character as its escape and a literal "_x005F_" wrongly.
+    const struct {
+        QString text;
+        bool openpyxlReadsIt;
+    } cases[] = {
+        {"_x0041_", true},
+        {"_x005F_x0041_", false},
+        {"a_x00e9_b_X0041_", true},
+        {"__x0041__", true},
+        {"_x0041", true},
+        {"_x004G_", true},
+        {"=1+1", true},
+        {"=A1", true},
+        {"a\x01z", false},
+        {"\x1F", false},
+        {"tab\there", true},
+        {"two\nlines", true},
+        {"cr\rlf", false},
+        {"cr\r\nlf", false},
+        {"\x7F", true},
+        {"_x0001_\x01", false},
+    };
+    QStringList texts;
+    for (const auto& c : cases) texts << c.text;
+    QVector<QVariantList> records;
+    for (int i = 0; i < texts.size(); ++i) {
+        QVariantList record{qlonglong(i + 1), QStringLiteral("10.0.0.%1").arg(i + 1)};
+        while (record.size() < kFilingColumnCount) record.append(QVariant());
+        record[4] = texts[i];
+        records.append(record);
+    }
+    const QString file = path("texts.xlsx");
+    ASSERT_TRUE(WriteFilingSheet(records, file));
+    const SheetResult back = ReadSheet(file, FilingSheetName());
+    ASSERT_TRUE(back) << back.status.description().toStdString();
+    ASSERT_EQ(back.sheet.rows.size(), texts.size());
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(back.sheet.rows[i][4], texts[i]) << "row " << i + 2;
+
+    // Another program reads the same texts.
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFile::exists(python)) GTEST_SKIP() << "no /usr/bin/python3";
+    QProcess read;
+    read.start(python,
+               {"-c",
+                "import json, sys\n"
+                "try:\n    import openpyxl\nexcept ImportError:\n    sys.exit(77)\n"
+                "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                "print(json.dumps([ws.cell(r, 5).value for r in range(2, ws.max_row + 1)]))",
+                file});
+    ASSERT_TRUE(read.waitForFinished(60000));
+    if (read.exitCode() == 77) GTEST_SKIP() << "python3-openpyxl is not installed";
+    ASSERT_EQ(read.exitCode(), 0) << read.readAllStandardError().toStdString();
+    const QJsonArray seen = QJsonDocument::fromJson(read.readAllStandardOutput()).array();
+    ASSERT_EQ(seen.size(), texts.size());
+    for (int i = 0; i < texts.size(); ++i) {
+        if (cases[i].openpyxlReadsIt) {
+            EXPECT_EQ(seen[i].toString(), texts[i]) << "openpyxl, row " << i + 2;
+        }
+    }
 }
 
 TEST_F(FilingExport, WritesEveryRecordOfTheDatabase) {

@@ -1,6 +1,10 @@
 #include "core/import/workbook_reader.h"
 #include "common/qt_gtest.h"
 #include "core/filing/filing_schema.h"
+#include "core/import/sheet_grid.h"
+#include "core/import/xls_declared_cells.h"
+
+#include "common/hostile_workbooks.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,7 +33,7 @@ QVector<QStringList> ExpectedFilingRows() {
     };
 }
 
-class Fixtures : public testing::TestWithParam<const char*> {};
+class Fixtures : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Fixtures, ListsSheetsAsTheWorkbookHasThem) {
     const WorkbookResult r = ListSheets(Fixture(GetParam()));
@@ -73,7 +77,7 @@ TEST_P(Fixtures, SixteenColumnsAndEmptySheets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LibreOfficeWritten, Fixtures,
-                         testing::Values("workbook.xls", "workbook.xlsx"));
+                         ::testing::Values("workbook.xls", "workbook.xlsx"));
 
 TEST(WorkbookReader, FilesThatAreNoWorkbook) {
     QTemporaryDir dir;
@@ -109,6 +113,43 @@ TEST(WorkbookReader, FilesThatAreNoWorkbook) {
         const SheetResult sheet = ReadSheet(c.path, QStringLiteral("备案表"));
         EXPECT_EQ(sheet.status.number(), c.number) << c.path.toStdString();
     }
+}
+
+TEST(XlsDeclaredSize, SheetsAndCellsFromTheFilesOwnRecords) {
+    QFile real(Fixture("workbook.xls"));
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const XlsDeclaredSize fixture = ReadXlsDeclaredSize(real.readAll(), real.fileName());
+    ASSERT_TRUE(fixture.status) << fixture.status.description().toStdString();
+    EXPECT_EQ(fixture.sheets, 3);
+    EXPECT_GT(fixture.cells, 0);
+
+    const QByteArray made = testing::CompoundFile(testing::BiffWorkbook(3, 100, 10));
+    const XlsDeclaredSize size = ReadXlsDeclaredSize(made, QStringLiteral("made.xls"));
+    ASSERT_TRUE(size.status) << size.status.description().toStdString();
+    EXPECT_EQ(size.sheets, 3);
+    EXPECT_EQ(size.cells, 3000);
+
+    // A loop in the allocation table, and a file cut short, end as damage.
+    QByteArray loop = made;
+    testing::PutU32(loop, 512 + 4 * 9, 2);  // the stream's last sector leads back to its first
+    QByteArray cut = made.left(512 * 3 + 100);
+    for (const QByteArray& bad : {loop, cut, made.left(512)}) {
+        EXPECT_EQ(ReadXlsDeclaredSize(bad, QStringLiteral("bad.xls")).status.number(),
+                  kBookErrDamaged);
+    }
+}
+
+TEST(WorkbookReader, XlsDeclaringMoreCellsThanTheLimitIsRefusedBeforeFreeXl) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.xls"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // Two sheets of 65,536 x 256: within a BIFF8 sheet's size, past the limit together.
+    f.write(testing::CompoundFile(testing::BiffWorkbook(2, 65536, 256)));
+    f.close();
+    EXPECT_GT(2LL * 65536 * 256, kMaxBookCells);
+    EXPECT_EQ(ListSheets(path).status.number(), kBookErrTooLarge);
+    EXPECT_EQ(ReadSheet(path, QStringLiteral("S1")).status.number(), kBookErrTooLarge);
 }
 
 }  // namespace

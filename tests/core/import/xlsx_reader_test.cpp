@@ -1,6 +1,7 @@
 #include "core/import/xlsx_reader.h"
 #include "common/qt_gtest.h"
 #include "core/import/bounded_xml.h"
+#include "core/import/sheet_grid.h"
 #include "core/import/xlsx_package.h"
 #include "map_part_source.h"
 
@@ -127,6 +128,83 @@ TEST(XlsxReader, RefusesHostileOrBrokenParts) {
     }
 }
 
+TEST(XlsxReader, CellTextBeyondWhatACellHoldsRefusesTheWorkbookNamingTheCell) {
+    const QByteArray a32767(32767, 'a');
+    const QByteArray escapedA = QByteArray("_x0041_").repeated(32767);  // 32,767 "A"s
+    const QByteArray emoji = "\xF0\x9F\x98\x80";                        // one code point
+    const struct {
+        const char* what;
+        QByteArray sheetData;
+        QByteArray sharedString;
+        const char* refusedAt;  // "" when the cell is read, in row 1
+        qsizetype chars;        // UTF-16 units of the cell read
+    } cases[] = {
+        {"inline text at the limit",
+         "<row r=\"1\"><c r=\"C1\" t=\"inlineStr\"><is><t>" + a32767 + "</t></is></c></row>",
+         {},
+         "",
+         32767},
+        {"inline text one over",
+         "<row r=\"2\"><c r=\"C2\" t=\"inlineStr\"><is><t>" + a32767 + "a</t></is></c></row>",
+         {},
+         "第 2 行第 3 列",
+         0},
+        {"shared string one over", "<row r=\"7\"><c r=\"B7\" t=\"s\"><v>0</v></c></row>",
+         a32767 + "a", "第 7 行第 2 列", 0},
+        {"escapes that decode to the limit",
+         "<row><c t=\"inlineStr\"><is><t>" + escapedA + "</t></is></c></row>",
+         {},
+         "",
+         32767},
+        {"formula text one over",
+         "<row><c r=\"A3\" t=\"str\"><v>" + a32767 + "b</v></c></row>",
+         {},
+         "第 3 行第 1 列",
+         0},
+        {"surrogate pairs count once",
+         "<row><c t=\"inlineStr\"><is><t>" + emoji.repeated(32767) + "</t></is></c></row>",
+         {},
+         "",
+         2 * 32767},
+        {"surrogate pairs one over",
+         "<row><c t=\"inlineStr\"><is><t>" + emoji.repeated(32768) + "</t></is></c></row>",
+         {},
+         "第 1 行第 1 列",
+         0},
+    };
+    for (const auto& c : cases) {
+        const QByteArray sst =
+            c.sharedString.isEmpty()
+                ? QByteArray()
+                : "<sst "
+                  "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>" +
+                      c.sharedString + "</t></si></sst>";
+        MapPartSource p = MinimalPackage(Worksheet(c.sheetData), sst);
+        const SheetResult r = ReadXlsxSheet(p, QStringLiteral("S"));
+        if (*c.refusedAt == 0) {
+            ASSERT_TRUE(r) << c.what << ": " << r.status.description().toStdString();
+            ASSERT_FALSE(r.sheet.header.isEmpty()) << c.what;
+            EXPECT_EQ(r.sheet.header.last().size(), c.chars) << c.what;
+        } else {
+            EXPECT_EQ(r.status.number(), kBookErrTooLarge) << c.what;
+            EXPECT_TRUE(r.status.description().contains(QString::fromUtf8(c.refusedAt)))
+                << c.what << ": " << r.status.description().toStdString();
+            EXPECT_TRUE(r.status.description().contains(QStringLiteral("32767"))) << c.what;
+        }
+    }
+}
+
+TEST(XlsxReader, RefusesMoreSheetsThanTheLimit) {
+    MapPartSource p = MinimalPackage(Worksheet({}));
+    QByteArray& workbook = p.parts[QStringLiteral("xl/workbook.xml")];
+    workbook.replace("</sheets>",
+                     QByteArray("<sheet/>").repeated(kMaxWorkbookSheets) + "</sheets>");
+    const WorkbookResult listed = ListXlsxSheets(p);
+    EXPECT_EQ(listed.status.number(), kBookErrTooLarge);
+    EXPECT_TRUE(listed.sheetNames.isEmpty());
+    EXPECT_EQ(ReadXlsxSheet(p, QStringLiteral("S")).status.number(), kBookErrTooLarge);
+}
+
 TEST(XlsxReader, RefusesDtdAndEntities) {
     MapPartSource p = MinimalPackage(
         "<?xml version=\"1.0\"?><!DOCTYPE w [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>"
@@ -180,6 +258,18 @@ TEST(ZipPackage, RefusesPartsBeyondTheSizeLimit) {
     ASSERT_TRUE(fits);
     EXPECT_EQ(fits->Read(QStringLiteral("XL/Workbook.xml")).bytes.size(), 2000);
     EXPECT_FALSE(fits->Read(QStringLiteral("xl/styles.xml")).found);
+}
+
+TEST(ZipPackage, PartsTogetherAreBoundedToo) {
+    QTemporaryDir dir;
+    BookStatus status;
+    // Two reads of a 2,000-byte part: the second passes the package's 3,000 bytes.
+    auto package = ZipPackage::OpenBytes(StoredZip(dir, 2000, 2000), &status, 2000, 3000);
+    ASSERT_TRUE(package) << status.description().toStdString();
+    EXPECT_EQ(package->Read(QStringLiteral("xl/workbook.xml")).bytes.size(), 2000);
+    const PartResult second = package->Read(QStringLiteral("xl/workbook.xml"));
+    EXPECT_EQ(second.status.number(), kBookErrTooLarge);
+    EXPECT_TRUE(second.bytes.isEmpty());
 }
 
 TEST(ZipPackage, BrokenOrEmptyZips) {

@@ -1,5 +1,6 @@
 // libFuzzer target for the scan-file reader and writer. Any bytes: either every row or an
-// error and no row at all; rows that were read and that the writer accepts read back equal.
+// error and no row at all; rows that were read are written, and read back equal unless the
+// writer had to put "?" for what the format cannot carry.
 // Seeds: tests/core/scan/scan_file_seeds.
 //   cmake -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DZELVARIN_FUZZ=ON ...
 //   ./scan_file_fuzz corpus/ tests/core/scan/scan_file_seeds
@@ -17,7 +18,7 @@ namespace {
     std::abort();
 }
 
-// A field the format cannot carry: the writer must refuse it, and only it.
+// A field the format cannot carry: the writer must change it, and only it.
 bool Unwritable(const zelvarin::ScanRow& row) {
     for (const QString* f : {&row.number, &row.ip, &row.mac, &row.computerName, &row.workgroup})
         for (QChar c : *f)
@@ -36,16 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const zelvarin::ScanFileBytes written = zelvarin::EncodeScanFile(read.rows);
-    if (!written.ok()) {
-        if (!written.bytes.isEmpty()) Fail("bytes next to a refusal");
+    if (!written.ok()) Fail("rows that were read cannot be written");
+    const zelvarin::ScanFileContent back = zelvarin::ReadScanFile(written.bytes);
+    if (!back.ok() || back.rows.size() != read.rows.size()) Fail("written rows do not read back");
+    for (int r = 0; r < read.rows.size(); ++r) {
+        const bool changed = written.changedRows.contains(r + 1);
+        if (changed == (back.rows[r] == read.rows[r])) Fail("a changed row not listed, or listed");
         // Code page 936 text that was read must be writable again, unless a field holds what
         // the format has no room for. (A UTF-8 file may hold any character.)
-        bool explained = bytes.startsWith("\xEF\xBB\xBF");
-        for (const zelvarin::ScanRow& row : read.rows) explained = explained || Unwritable(row);
-        if (!explained) Fail("a code page 936 file that cannot be written back");
-        return 0;
+        if (changed && !bytes.startsWith("\xEF\xBB\xBF") && !Unwritable(read.rows[r]))
+            Fail("a code page 936 row that cannot be written back");
     }
-    const zelvarin::ScanFileContent back = zelvarin::ReadScanFile(written.bytes);
-    if (!back.ok() || back.rows != read.rows) Fail("written rows read back differently");
     return 0;
 }

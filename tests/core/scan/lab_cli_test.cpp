@@ -2,6 +2,7 @@
 // stderr, exit codes.
 #include "core/filing/database.h"
 #include "core/filing/filing_queries.h"
+#include "core/scan/raw_access.h"
 #include "core/scan/scan_file.h"
 #include "lab_hosts.h"
 
@@ -161,17 +162,23 @@ TEST_F(LabCli, ArpAsAnOrdinaryUserThroughTheHelperOrTheKernel) {
         const Install& install;
         QStringList as;
         bool ownFrames;
+        RawAccessKind access;
     };
     const Case cases[] = {
-        {"the helper beside it, with its capability: own frames", capable, nobody, true},
+        {"the helper beside it, with its capability: own frames", capable, nobody, true,
+         RawAccessKind::Helper},
         // no_new_privs keeps the file capability from being granted.
         {"under no_new_privs: the kernel's neighbour resolution", capable,
-         nobody + QStringList{"--no-new-privs"}, false},
-        {"a helper without its capability: the kernel", incapable, nobody, false},
-        {"no helper beside it: the kernel", alone, nobody, false},
+         nobody + QStringList{"--no-new-privs"}, false, RawAccessKind::HelperNoNewPrivs},
+        {"a helper without its capability: the kernel", incapable, nobody, false,
+         RawAccessKind::HelperNoCapability},
+        {"no helper beside it: the kernel", alone, nobody, false, RawAccessKind::HelperMissing},
         {"a capable helper on PATH is not looked for there", alone,
-         nobody + QStringList{"env", "PATH=" + capable.dir() + ":/usr/bin:/bin"}, false},
+         nobody + QStringList{"env", "PATH=" + capable.dir() + ":/usr/bin:/bin"}, false,
+         RawAccessKind::HelperMissing},
     };
+    const auto rows = labhosts::ExpectedRows(ScanMethod::Arp, false);
+    const QString summary = Summary(labhosts::kLast - labhosts::kFirst + 1, int(rows.size()));
     for (const Case& c : cases) {
         netlab::Run({"ip", "neigh", "flush", "dev", "labbr"});
         const CliRun r = RunAt(c.install.cli(),
@@ -179,8 +186,14 @@ TEST_F(LabCli, ArpAsAnOrdinaryUserThroughTheHelperOrTheKernel) {
                                 QString::number(labhosts::kLast), "--method", "arp"},
                                c.as);
         EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.err.toStdString();
-        EXPECT_EQ(r.outLines(), Lines(labhosts::ExpectedRows(ScanMethod::Arp, false))) << c.what;
+        EXPECT_EQ(r.outLines(), Lines(rows)) << c.what;
         EXPECT_EQ(KernelAskedFor("10.77.0.9"), !c.ownFrames) << c.what;
+        // A fallback says once, on one line of stderr, what the window says about it.
+        const QString fallback = ArpFallbackText({c.access, c.install.helperPath()});
+        EXPECT_EQ(fallback.isEmpty(), c.ownFrames) << c.what;
+        const QString said =
+            fallback.isEmpty() ? QString() : QString(fallback).remove("\r\n") + u'\n';
+        EXPECT_EQ(r.err, said + summary) << c.what;
     }
 }
 

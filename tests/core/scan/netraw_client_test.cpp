@@ -110,6 +110,33 @@ TEST(NetrawClient, AHelperThatBreaksOffHandsOverToTheKernel) {
     EXPECT_FALSE(echo->echo(inet_addr("10.77.0.5"), 1, 1, 500));
 }
 
+TEST(NetrawClient, AHelperWaitingForItsTurnIsWaitedForUntilItGivesUp) {
+    QTemporaryDir dir;
+    // Each reads the request for 10.77.0.5 and answers it after a while, then lingers.
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* then;
+        bool failsOver;
+    };
+    const Case cases[] = {
+        {"sent in its turn, seconds later", "waits",
+         "/usr/bin/head -c 6 >/dev/null; sleep 3; printf '\\202\\005\\012\\115\\000\\005\\000'; "
+         "exec /usr/bin/sleep 5",
+         false},
+        {"no turn: busy", "busy",
+         "/usr/bin/head -c 6 >/dev/null; printf '\\202\\005\\012\\115\\000\\005\\012'; "
+         "exec /usr/bin/sleep 5",
+         true},
+    };
+    for (const Case& c : cases) {
+        auto arp = NetrawArpTransport::Open(FakeHelper(dir, c.name, kReady, c.then));
+        ASSERT_TRUE(arp) << c.what;
+        arp->solicit(inet_addr("10.77.0.5"));
+        EXPECT_EQ(arp->failedOver(), c.failsOver) << c.what;
+    }
+}
+
 TEST(NetrawClient, ArpFallbackTextSaysWhatIsMissing) {
     const QString path = QStringLiteral("/opt/zelvarin/zelvarin-netraw");
     const QString head = QStringLiteral("本程序没有发送原始ARP包的权限(CAP_NET_RAW)，");

@@ -1,5 +1,7 @@
 #include "core/scan/scan_file.h"
 
+#include "core/scan/nbstat_codec.h"
+
 #include <gtest/gtest.h>
 
 #include "common/qt_gtest.h"
@@ -63,7 +65,7 @@ TEST(ScanFile, SaveAndLoadGiveTheSameRowsAndImages) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("扫描 1.ipm"));
     ASSERT_TRUE(WriteAll(path, "an older, longer file that the save replaces\r\n"));
-    ASSERT_EQ(SaveScanFile(path, kRows), QString());
+    ASSERT_EQ(SaveScanFile(path, kRows).error, QString());
     EXPECT_EQ(ReadAll(path), kFileBytes);
 
     const ScanFileContent loaded = LoadScanFile(path);
@@ -77,44 +79,66 @@ TEST(ScanFile, SaveAndLoadGiveTheSameRowsAndImages) {
     EXPECT_TRUE(ShowsAnsweringImage({"7", "10.0.0.1", "IP无响应", "", ""}));
 }
 
-TEST(ScanFile, RowsThatWouldLoadBackDifferentlyAreRefusedAndNothingIsWritten) {
+TEST(ScanFile, CharactersTheFormatCannotCarryAreSavedAsQuestionMarks) {
     struct Case {
         const char* name;
         ScanRow bad;
-        const char* field;
+        ScanRow saved;
     };
+    // A name as it comes off the network: 0x81 0x20 is no code page 936 sequence.
+    const QString fromTheWire = DecodeNetBiosName(QByteArray("PC\x81\x20\xB2\xC6         ", 15));
     const Case cases[] = {
         {"double quote in a name",
          {"2", "10.0.0.2", "00-00-00-00-00-02", "a\"b", ""},
-         "计算机名称"},
-        {"double quote in the number", {"\"", "10.0.0.2", "x", "", ""}, "序号"},
-        {"line feed in a workgroup", {"2", "10.0.0.2", "x", "", "a\nb"}, "工作组"},
-        {"carriage return in an address", {"2", "10.0.0.2\r", "x", "", ""}, "IP地址"},
-        {"character outside code page 936", {"2", "10.0.0.2", "x", "😀", ""}, "计算机名称"},
-        {"Hangul outside code page 936", {"2", "10.0.0.2", "x", "", "한국"}, "工作组"},
-        {"lone surrogate", {"2", "10.0.0.2", QString(QChar(0xD800)), "", ""}, "MAC地址"},
+         {"2", "10.0.0.2", "00-00-00-00-00-02", "a?b", ""}},
+        {"double quote in the number",
+         {"\"", "10.0.0.2", "x", "", ""},
+         {"?", "10.0.0.2", "x", "", ""}},
+        {"line breaks in a workgroup",
+         {"2", "10.0.0.2", "x", "", "a\r\nb"},
+         {"2", "10.0.0.2", "x", "", "a??b"}},
+        {"character outside code page 936, kept characters around it",
+         {"2", "10.0.0.2", "x", "财😀务", ""},
+         {"2", "10.0.0.2", "x", "财?务", ""}},
+        {"Hangul outside code page 936",
+         {"2", "10.0.0.2", "x", "", "한국"},
+         {"2", "10.0.0.2", "x", "", "??"}},
+        {"lone surrogate",
+         {"2", "10.0.0.2", QString(QChar(0xD800)), "", ""},
+         {"2", "10.0.0.2", "?", "", ""}},
+        {"name with bytes that are not code page 936",
+         {"2", "10.0.0.2", "x", fromTheWire, "WG"},
+         {"2", "10.0.0.2", "x", "PC? 财", "WG"}},
+        {"name whose last character is cut off",
+         {"2", "10.0.0.2", "x", DecodeNetBiosName("ABCDEFGHIJKLMN\xB2"), "WG"},
+         {"2", "10.0.0.2", "x", "ABCDEFGHIJKLMN?", "WG"}},
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("old.ipm"));
     for (const Case& c : cases) {
-        const QVector<ScanRow> rows = {kRows[0], c.bad, kRows[1]};
+        const QVector<ScanRow> rows = {kRows[0], c.bad, kRows[1], c.bad};
         const ScanFileBytes encoded = EncodeScanFile(rows);
-        EXPECT_FALSE(encoded.ok()) << c.name;
-        EXPECT_TRUE(encoded.bytes.isEmpty()) << c.name;
-        EXPECT_EQ(encoded.errorRow, 2) << c.name;
-        EXPECT_TRUE(encoded.error.contains(QStringLiteral("第2行的") + QString::fromUtf8(c.field)))
-            << c.name << ": " << encoded.error.toStdString();
+        ASSERT_TRUE(encoded.ok()) << c.name << ": " << encoded.error.toStdString();
+        EXPECT_EQ(encoded.changedRows, (QVector<int>{2, 4})) << c.name;
 
         ASSERT_TRUE(WriteAll(path, kFileBytes));
-        EXPECT_EQ(SaveScanFile(path, rows), encoded.error) << c.name;
-        EXPECT_EQ(ReadAll(path), kFileBytes) << c.name;
+        const ScanFileSave saved = SaveScanFile(path, rows);
+        ASSERT_TRUE(saved.ok()) << c.name << ": " << saved.error.toStdString();
+        EXPECT_TRUE(saved.note.contains(QStringLiteral("第2、4行"))) << saved.note.toStdString();
+        EXPECT_EQ(ReadAll(path), encoded.bytes) << c.name;
+        const ScanFileContent back = LoadScanFile(path);
+        ASSERT_TRUE(back.ok()) << c.name << ": " << back.error.toStdString();
+        EXPECT_EQ(back.rows, (QVector<ScanRow>{kRows[0], c.saved, kRows[1], c.saved})) << c.name;
     }
+    // Rows the format carries as they are change nothing and need no note.
+    const ScanFileSave plain = SaveScanFile(path, kRows);
+    EXPECT_TRUE(plain.ok() && plain.note.isEmpty()) << plain.note.toStdString();
 }
 
 TEST(ScanFile, SaveThatCannotBeWrittenSaysSo) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("no such folder/a.ipm"));
-    const QString error = SaveScanFile(path, kRows);
+    const QString error = SaveScanFile(path, kRows).error;
     EXPECT_TRUE(error.contains(path)) << error.toStdString();
     EXPECT_FALSE(QFile::exists(path));
 }

@@ -334,6 +334,28 @@ TEST_F(WorkbookImportTest, RefusedSheetsAndFilesLeaveNothingImportable) {
     });
 }
 
+TEST_F(WorkbookImportTest, ABlankSheetRowIsNotFiledAsTheCommandLineLeavesItToo) {
+    const QString path = dir_.filePath("blank.xlsx");
+    lxw_workbook* book = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet* sheet = workbook_add_worksheet(book, "备案表");
+    for (int c = 0; c < kFilingColumnCount; ++c)
+        worksheet_write_string(sheet, 0, lxw_col_t(c), FilingColumns()[c].toUtf8().constData(),
+                               nullptr);
+    worksheet_write_string(sheet, 1, 1, "10.0.0.1", nullptr);
+    worksheet_write_blank(sheet, 2, 1, nullptr);  // formatted, but no value
+    worksheet_write_string(sheet, 3, 1, "10.0.0.2", nullptr);
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+
+    withImportWindow([&](WorkbookImportDialog& w) {
+        pick(w, path, prompter);
+        ASSERT_EQ(preview(w)->topLevelItemCount(), 3);
+        Control<QCheckBox>(w, names::kWorkbookCheckAll)->click();
+        runImport(w);
+        EXPECT_EQ(status(w), "导入完毕!共导入:2条记录;");
+    });
+    EXPECT_EQ(filedIps(), (QStringList{"10.0.0.1", "10.0.0.2"}));
+}
+
 TEST_F(WorkbookImportTest, ExportedTableComesBackByIpWithOverwriteInThePreviewOrder) {
     // Every data column filled; a phone number and a formula-like text must stay text.
     auto fullRecord = [](const QString& ip, const QString& tag) {

@@ -141,7 +141,8 @@ TEST_F(FileMenus, ScanFileSaveLoadAndClear) {
     ASSERT_EQ(prompter.shown.size(), 2);
     EXPECT_TRUE(prompter.shown[1].text.contains("第2行")) << prompter.shown[1].text.toStdString();
 
-    // A field the format cannot carry: refused, naming the row; no file.
+    // A field the format cannot carry: saved with "?" in its place, and the message names
+    // the row.
     ui->scanList->topLevelItem(2)->setText(3, "a\"b");
     prompter.shown.clear();
     prompter.files = {path("quote.ipm")};
@@ -149,7 +150,10 @@ TEST_F(FileMenus, ScanFileSaveLoadAndClear) {
     ui->saveScanAction->trigger();
     ASSERT_EQ(prompter.shown.size(), 2);
     EXPECT_TRUE(prompter.shown[1].text.contains("第3行")) << prompter.shown[1].text.toStdString();
-    EXPECT_FALSE(QFile::exists(path("quote.ipm")));
+    const ScanFileContent saved = LoadScanFile(path("quote.ipm"));
+    ASSERT_TRUE(saved.ok()) << saved.error.toStdString();
+    ASSERT_EQ(saved.rows.size(), 3);
+    EXPECT_EQ(saved.rows[2].computerName, "a?b");
 
     ui->clearScanAction->trigger();
     EXPECT_EQ(ui->scanList->topLevelItemCount(), 0);
