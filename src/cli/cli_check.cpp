@@ -2,13 +2,44 @@
 
 #include "cli/cli_compare.h"
 #include "cli/cli_scan.h"
+#include "core/memory/memory_database.h"
 
 namespace zelvarin {
+
+namespace {
+
+// SQLite's result codes for a database that another connection holds.
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+
+// Remembers what the check saw. Recording never changes what the check prints or its exit
+// code: when it cannot be done the check says so on stderr and goes on.
+void RecordCheck(const QString& db, const ScanRunRecord& run, const QVector<AddressPair>& compared,
+                 const FullComparison& result, CompareChecks checks, std::FILE* err) {
+    MemoryConnection conn;
+    DbResult r = conn.openForRecording(db);
+    if (r) {
+        ComparisonRecord comparison;
+        comparison.at = run.at;
+        comparison.findings = result.details;
+        comparison.compared = compared;
+        comparison.checks = checks;
+        comparison.sensor = run.sensor;
+        r = conn.store().recordCheck(&run, &comparison);
+    }
+    if (r) return;
+    if (r.number() == kSqliteBusy || r.number() == kSqliteLocked)
+        PrintLine(err, QStringLiteral("数据库被占用超过5秒，本次检查未记录：") + r.description());
+    else
+        PrintLine(err, QStringLiteral("本次检查未记录：") + r.description());
+}
+
+}  // namespace
 
 int RunCliCheck(const QStringList& args, std::FILE* out, std::FILE* err) {
     CommandLine cl(QStringLiteral("check PREFIX FIRST LAST --db FILE [--method udp137|arp|netbios] "
                                   "[--patient]\n       [--no-ip-check] [--no-mac-check] "
-                                  "[--report FILE [--format txt|html]] [--json]"),
+                                  "[--report FILE [--format txt|html]] [--json] [--no-record]"),
                    QStringLiteral("Scans the range, compares it with the filing table of the "
                                   "database (opened read-only)\nand prints one finding per line; "
                                   "the scan's summary goes to stderr. Exit 0: no findings;\n1: "
@@ -23,6 +54,8 @@ int RunCliCheck(const QStringList& args, std::FILE* out, std::FILE* err) {
     cl.addOption({QStringLiteral("format"), QStringLiteral("The report's: html (default) or txt."),
                   QStringLiteral("FORMAT")});
     cl.addOption({QStringLiteral("json"), QStringLiteral("One JSON object per finding instead.")});
+    cl.addOption({QStringLiteral("no-record"),
+                  QStringLiteral("Record no sightings or incidents (the database is only read).")});
     if (auto code = cl.parse(args, 3, out, err)) return *code;
 
     const QString db = cl.value(QStringLiteral("db"));
@@ -43,11 +76,14 @@ int RunCliCheck(const QStringList& args, std::FILE* out, std::FILE* err) {
         PrintLine(err, error);
         return 2;
     }
+    const QDateTime startedAt = QDateTime::currentDateTime();
     QVector<AddressPair> rows;
+    QVector<ScanRow> scanRows;
     const ScanOutcome outcome = RunCommandLineScan(
         *plan, cl.isSet(QStringLiteral("patient")), false,
-        [&rows](const ScanRow& row) {
+        [&](const ScanRow& row) {
             rows.append({row.ip, row.mac});
+            scanRows.append(row);
         },
         err);
     if (!outcome.started) {
@@ -56,6 +92,9 @@ int RunCliCheck(const QStringList& args, std::FILE* out, std::FILE* err) {
     }
     PrintLine(err, outcome.summary);
     const FullComparison result = CompareAll(rows, FilingLookup(*filing), ChecksFrom(cl));
+    if (!cl.isSet(QStringLiteral("no-record")))
+        RecordCheck(db, RunRecordFrom(*plan, startedAt, scanRows, false, LocalSensorName()), rows,
+                    result, ChecksFrom(cl), err);
     PrintFindings(result, cl.isSet(QStringLiteral("json")), out);
     if (cl.isSet(QStringLiteral("report"))) {
         const QString path = cl.value(QStringLiteral("report"));

@@ -3,6 +3,7 @@
 #include "cli/cli_compare.h"
 #include "cli/cli_db.h"
 #include "cli/cli_import_scan.h"
+#include "cli/cli_memory.h"
 #include "cli/cli_scan.h"
 #include "cli/cli_workbook.h"
 #include "cli/command_line.h"
@@ -30,6 +31,12 @@ const Command kCommands[] = {
     {"import-scan", "file a scan file's rows into a filing database", zelvarin::RunCliImportScan},
     {"export", "write the filing table of a database as a workbook", zelvarin::RunCliExport},
     {"import", "file a workbook sheet's rows into a filing database", zelvarin::RunCliImport},
+    {"incidents", "list or acknowledge the incidents that checks raised",
+     zelvarin::RunCliIncidents},
+    {"history", "every sighting of an address or a MAC", zelvarin::RunCliHistory},
+    {"ignore", "add, list or remove ignore rules", zelvarin::RunCliIgnore},
+    {"expected-online", "mark filed machines that should always answer",
+     zelvarin::RunCliExpectedOnline},
 };
 
 QString Overview() {
@@ -41,7 +48,7 @@ QString Overview() {
     for (const Command& c : kCommands)
         text +=
             QStringLiteral("  %1 %2\n")
-                .arg(QString::fromLatin1(c.name).leftJustified(12), QString::fromLatin1(c.summary));
+                .arg(QString::fromLatin1(c.name).leftJustified(16), QString::fromLatin1(c.summary));
     return text;
 }
 

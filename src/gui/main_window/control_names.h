@@ -97,13 +97,18 @@ inline constexpr char kFilingMenuLine4[] = "BAmenu8";       // -
 inline constexpr char kBackupAction[] = "BAmenu9";          // 数据库备份
 inline constexpr char kRestoreAction[] = "BAmenu10";        // 数据库恢复
 inline constexpr char kCompactAction[] = "BAmenu11";        // 数据库压缩
+// Entries of our own beyond the filing table's: the network's memory.
+inline constexpr char kFilingMenuLine5[] = "FilingMemoryLine";     // -
+inline constexpr char kExpectedOnlineAction[] = "ExpectedOnline";  // 应在线 (check entry)
 
 // Menu 监视.
-inline constexpr char kMonitorMenu[] = "JSmenu";               // 监视
-inline constexpr char kSaveFindingsMenu[] = "JSmenu1";         // 另存为
-inline constexpr char kSaveFindingsTextAction[] = "JSmenu12";  // 文本(*.TXT)
-inline constexpr char kSaveFindingsHtmlAction[] = "JSmenu13";  // 网页(*.html)
-inline constexpr char kPrintFindingsAction[] = "JSmenu2";      // 打印
+inline constexpr char kMonitorMenu[] = "JSmenu";                  // 监视
+inline constexpr char kSaveFindingsMenu[] = "JSmenu1";            // 另存为
+inline constexpr char kSaveFindingsTextAction[] = "JSmenu12";     // 文本(*.TXT)
+inline constexpr char kSaveFindingsHtmlAction[] = "JSmenu13";     // 网页(*.html)
+inline constexpr char kPrintFindingsAction[] = "JSmenu2";         // 打印
+inline constexpr char kMonitorMenuLine1[] = "MonitorMemoryLine";  // -
+inline constexpr char kIncidentsAction[] = "IncidentsAction";     // 事件...
 
 // Menu 系统: not in the menu bar; the notification icon pops it up.
 inline constexpr char kTrayMenu[] = "SYSmemu";           // 系统

@@ -4,8 +4,10 @@
 #include "core/scan/local_host.h"
 #include "core/scan/probe.h"
 #include "core/scan/raw_access.h"
+#include "core/scan/scan_walk.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QMainWindow>
 #include <QSystemTrayIcon>
 
@@ -41,6 +43,8 @@ class TrayIcon;
 class WorkbookExportCommands;
 class WorkbookImportCommand;
 class FindCommands;
+class IncidentCommands;
+struct ScanRunRecord;
 class PingCommand;
 class ScanDriver;
 class ScanImportCommands;
@@ -101,6 +105,8 @@ class MainWindow : public QMainWindow {
   signals:
     // A scan has ended on any path (bad range, socket failure, normal end, stop, close).
     void scanEnded();
+    // A scan ran to its end (or was stopped): what it saw, for the network's memory.
+    void scanCompleted(const ScanRunRecord& run);
     // The window was minimised; no layout runs then.
     void minimised();
     // The window is closing: the monitor's timer is already released.
@@ -235,6 +241,8 @@ class MainWindow : public QMainWindow {
     QAction* openWindowAction_ = nullptr;
     QAction* trayAboutAction_ = nullptr;
     QAction* exitAction_ = nullptr;
+    QAction* expectedOnlineAction_ = nullptr;
+    QAction* incidentsAction_ = nullptr;
 
     // Parts.
     ScanDriver* driver_ = nullptr;
@@ -252,11 +260,14 @@ class MainWindow : public QMainWindow {
     ScanImportCommands* scanImport_ = nullptr;
     FindCommands* finder_ = nullptr;
     PingCommand* ping_ = nullptr;
+    IncidentCommands* incidents_ = nullptr;
 
     // Scan state.
     bool scanRunning_ = false;
     int respondCount_ = 0;
     bool toldArpFallback_ = false;
+    ScanPlan scanPlan_;
+    QDateTime scanStartedAt_;
 
     Qt::WindowStates lastState_ = Qt::WindowNoState;
     MainWindowGeometry geometry_;

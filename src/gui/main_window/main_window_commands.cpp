@@ -16,6 +16,8 @@
 #include "gui/import/find_commands.h"
 #include "gui/import/scan_import_commands.h"
 #include "gui/import/workbook_import_command.h"
+#include "gui/incidents/incident_commands.h"
+#include "gui/incidents/memory_recorder.h"
 #include "gui/main_window/scan_file_commands.h"
 #include "gui/monitor/auto_monitor.h"
 #include "gui/monitor/comparison_commands.h"
@@ -25,6 +27,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QTreeWidget>
@@ -61,6 +64,7 @@ void MainWindow::buildParts() {
     scanImport_ = new ScanImportCommands(scanList_, this, this);
     finder_ = new FindCommands(scanList_, filingList_, this, this);
     ping_ = new PingCommand(filingList_, this, this);
+    incidents_ = new IncidentCommands(filingList_, this, this);
 }
 
 void MainWindow::connectCommands() {
@@ -134,6 +138,17 @@ void MainWindow::connectCommands() {
     const auto about = [this] { ShowAboutBox(this, DatabasePath()); };
     connect(aboutButton_, &QPushButton::clicked, this, about);
     connect(trayAboutAction_, &QAction::triggered, this, about);
+
+    // The network's memory: every scan and comparison is recorded.
+    connect(this, &MainWindow::scanCompleted, incidents_->recorder(), &MemoryRecorder::recordScan);
+    connect(comparison_, &ComparisonCommands::compared, incidents_->recorder(),
+            &MemoryRecorder::recordComparison);
+    connect(incidentsAction_, &QAction::triggered, incidents_, &IncidentCommands::openIncidents);
+    connect(filingMenu_, &QMenu::aboutToShow, incidents_,
+            [this] { incidents_->showExpectedOnline(expectedOnlineAction_); });
+    connect(expectedOnlineAction_, &QAction::toggled, incidents_,
+            &IncidentCommands::setExpectedOnline);
+    connect(incidents_, &IncidentCommands::filingTableChanged, filing, &FilingListPanel::reload);
 
     // System.
     connect(exitAction_, &QAction::triggered, this, &QWidget::close);

@@ -71,6 +71,10 @@ void MainWindow::buildMenus() {
     backupAction_ = Entry(filingMenu_, kBackupAction, QStringLiteral("数据库备份"));
     restoreAction_ = Entry(filingMenu_, kRestoreAction, QStringLiteral("数据库恢复"));
     compactAction_ = Entry(filingMenu_, kCompactAction, QStringLiteral("数据库压缩"));
+    // Beyond the filing table's own entries: the network's memory.
+    Separator(filingMenu_, kFilingMenuLine5);
+    expectedOnlineAction_ = Entry(filingMenu_, kExpectedOnlineAction, QStringLiteral("应在线"));
+    expectedOnlineAction_->setCheckable(true);
 
     monitorMenu_ = MakeMenu(this, kMonitorMenu, QStringLiteral("监视"));
     saveFindingsMenu_ = MakeMenu(monitorMenu_, kSaveFindingsMenu, QStringLiteral("另存为"));
@@ -80,6 +84,8 @@ void MainWindow::buildMenus() {
     saveFindingsHtmlAction_ =
         Entry(saveFindingsMenu_, kSaveFindingsHtmlAction, QStringLiteral("网页(*.html)"));
     printFindingsAction_ = Entry(monitorMenu_, kPrintFindingsAction, QStringLiteral("打印"));
+    Separator(monitorMenu_, kMonitorMenuLine1);
+    incidentsAction_ = Entry(monitorMenu_, kIncidentsAction, QStringLiteral("事件..."));
 
     trayMenu_ = MakeMenu(this, kTrayMenu, QStringLiteral("系统"));
     openWindowAction_ = Entry(trayMenu_, kOpenWindowAction, QStringLiteral("打开主界面"));

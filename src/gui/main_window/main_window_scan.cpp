@@ -2,6 +2,7 @@
 // and the end state.
 #include "gui/main_window/main_window.h"
 
+#include "core/memory/memory_database.h"
 #include "core/scan/range_check.h"
 #include "core/scan/raw_access.h"
 #include "core/scan/scan_driver.h"
@@ -75,6 +76,8 @@ void MainWindow::runScan() {
     scanList_->clear();
 
     driver_->setShowSilent(showSilentCheck_->isChecked());
+    scanPlan_ = plan;
+    scanStartedAt_ = QDateTime::currentDateTime();
     driver_->start(plan);
 }
 
@@ -109,6 +112,8 @@ void MainWindow::scanFinished(int, int responded, const QString& summary, bool s
     if (started) {
         respondCount_ = responded;
         summaryLabel_->setText(summary);
+        emit scanCompleted(RunRecordFrom(scanPlan_, scanStartedAt_, ScanRowsOf(scanList_),
+                                         driver_->stopRequested(), LocalSensorName()));
     } else {
         CurrentPrompter().message(this, QStringLiteral("Winsock初始化出错"), QStringLiteral("错误"),
                                   Prompter::Icon::Warning);

@@ -1,5 +1,6 @@
 #include "gui/monitor/comparison_commands.h"
 
+#include "core/memory/memory_database.h"
 #include "core/monitor/comparison.h"
 #include "gui/widgets/list_images.h"
 
@@ -70,6 +71,7 @@ void ComparisonCommands::compareAll() {
     SelectOnly(scan, scan->topLevelItem(n - 1));
     writeFindings(result.findings);
     settleFilingList(result.trace);
+    tellCompared(result.details, std::move(rows));
 }
 
 void ComparisonCommands::compareSelected() {
@@ -87,9 +89,21 @@ void ComparisonCommands::compareSelected() {
 
     LookupTrace trace;
     QStringList findings;
-    CompareScanRow(ReadFilingList(c_.filingList), row, ChecksOf(c_), trace, findings);
+    QVector<Finding> details;
+    CompareScanRow(ReadFilingList(c_.filingList), row, ChecksOf(c_), trace, findings, &details);
     writeFindings(findings);
     settleFilingList(trace);
+    tellCompared(details, {row});
+}
+
+void ComparisonCommands::tellCompared(const QVector<Finding>& details, QVector<AddressPair> rows) {
+    ComparisonRecord record;
+    record.at = now_();
+    record.findings = details;
+    record.compared = std::move(rows);
+    record.checks = ChecksOf(c_);
+    record.sensor = LocalSensorName();
+    emit compared(record);
 }
 
 void ComparisonCommands::writeFindings(const QStringList& findings) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/memory/memory_store.h"
+
 #include <QDateTime>
 #include <QIcon>
 #include <QObject>
@@ -50,9 +52,12 @@ class ComparisonCommands : public QObject {
   signals:
     // A comparison added these findings to the findings list.
     void findingsWritten(const QStringList& findings);
+    // A comparison ran: its findings and the rows it looked at, for the network's memory.
+    void compared(const ComparisonRecord& record);
 
   private:
     void writeFindings(const QStringList& findings);
+    void tellCompared(const QVector<Finding>& details, QVector<AddressPair> rows);
     void settleFilingList(const LookupTrace& trace);
 
     Controls c_;

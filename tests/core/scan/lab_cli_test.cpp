@@ -327,3 +327,98 @@ TEST_F(LabCli, ScanJsonRows) {
                                  {"workgroup", "WORKGROUP"},
                                  {"answered", true}}));
 }
+
+// Two checks raise each incident once, seen twice; what they saw is in the history; backup and
+// restore keep it; --no-record leaves the database as it was.
+TEST_F(LabCli, CheckRemembersIncidentsAndSightings) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath("ipmac.mdb");
+    SetDatabaseFile(db);
+    {
+        ASSERT_TRUE(OpenDB());
+        ASSERT_TRUE(OpenShared(NoRecords()));
+        SharedRecordset().AddNew();
+        ASSERT_TRUE(SharedRecordset().SetValue(1, "10.77.0.11"));
+        ASSERT_TRUE(SharedRecordset().SetValue(2, "02-77-00-00-00-99"));
+        ASSERT_TRUE(SharedRecordset().Update());
+        CloseDB();
+    }
+    SetDatabaseFile(QString());
+    using zelvarin::testing::RunCli;
+    auto json = [](const CliRun& r) {
+        QList<QJsonObject> objects;
+        for (const QString& line : r.outLines())
+            objects << QJsonDocument::fromJson(line.toUtf8()).object();
+        return objects;
+    };
+
+    for (int run = 0; run < 2; ++run) {
+        const CliRun r = RunCli({"check", "10.77.0", "11", "11", "--db", db}, 30000);
+        ASSERT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_EQ(r.outLines().size(), 2);
+    }
+    CliRun r = RunCli({"incidents", "--db", db, "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    auto incidents = json(r);
+    ASSERT_EQ(incidents.size(), 2) << r.out.toStdString();
+    QStringList kinds;
+    for (const QJsonObject& o : incidents) {
+        kinds << o["kind"].toString();
+        EXPECT_EQ(o["ip"].toString(), "10.77.0.11");
+        EXPECT_EQ(o["mac"].toString(), "02-77-00-00-00-0B");
+        EXPECT_EQ(o["state"].toString(), "open");
+        EXPECT_EQ(o["reason"].toString(), "");
+        EXPECT_EQ(o["times_seen"].toInt(), 2);
+        EXPECT_TRUE(QDateTime::fromString(o["first_seen"].toString(), Qt::ISODate).isValid());
+    }
+    kinds.sort();
+    EXPECT_EQ(kinds, (QStringList{"ip-filed-for-other", "mac-not-filed"}));
+
+    r = RunCli({"history", "--db", db, "--mac", "02:77:00:00:00:0b", "--json"});
+    ASSERT_EQ(r.exitCode, 0);
+    auto sightings = json(r);
+    ASSERT_EQ(sightings.size(), 1);
+    EXPECT_EQ(sightings[0]["ip"].toString(), "10.77.0.11");
+    EXPECT_EQ(sightings[0]["name"].toString(), "WS11");
+    EXPECT_EQ(sightings[0]["times_seen"].toInt(), 2);
+
+    // Acknowledge one; errors exit 2.
+    const QString id = QString::number(incidents[0]["id"].toInt());
+    EXPECT_EQ(RunCli({"incidents", "ack", "--db", db, "--note", "访客", id}).exitCode, 0);
+    EXPECT_EQ(RunCli({"incidents", "ack", "--db", db, "9999"}).exitCode, 2);
+    EXPECT_EQ(RunCli({"expected-online", "add", "--db", db, "--ip", "10.77.0.50"}).exitCode, 2);
+    EXPECT_EQ(RunCli({"expected-online", "add", "--db", db, "--ip", "10.77.0.11"}).exitCode, 0);
+    EXPECT_EQ(RunCli({"ignore", "remove", "--db", db, "9999"}).exitCode, 2);
+    r = RunCli({"ignore", "add", "--db", db, "--mac-prefix", "02:77:00", "--until", "2099-01-01"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = RunCli({"incidents", "--db", db, "--all", "--json"});
+    incidents = json(r);
+    ASSERT_EQ(incidents.size(), 2);
+    for (const QJsonObject& o : incidents) {
+        EXPECT_EQ(o["state"].toString(), "closed");
+        EXPECT_EQ(o["reason"].toString(), "ignored");
+    }
+
+    // --no-record reads only.
+    auto bytes = [&db] {
+        QFile f(db);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    r = RunCli({"check", "10.77.0", "11", "11", "--db", db, "--no-record"}, 30000);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(bytes(), before);
+
+    // A backup restored over a database that lost its history brings it back.
+    r = RunCli({"db", "backup", "--db", db});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString backup = r.out.trimmed();
+    ASSERT_EQ(RunCli({"ignore", "add", "--db", db, "--ip", "10.77.0.12"}).exitCode, 0);
+    r = RunCli({"db", "restore", "--db", db, "--from", backup});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = RunCli({"ignore", "list", "--db", db, "--json"});
+    EXPECT_EQ(json(r).size(), 1) << "the rule added after the backup is gone";
+    r = RunCli({"history", "--db", db, "--ip", "10.77.0.11", "--json"});
+    ASSERT_EQ(json(r).size(), 1);
+    EXPECT_EQ(json(r)[0]["times_seen"].toInt(), 2);
+}

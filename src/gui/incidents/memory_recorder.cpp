@@ -1,0 +1,27 @@
+#include "gui/incidents/memory_recorder.h"
+
+#include "core/filing/database.h"
+#include "core/memory/memory_database.h"
+
+namespace zelvarin {
+
+MemoryRecorder::MemoryRecorder(QObject* parent) : QObject(parent) {}
+
+void MemoryRecorder::recordScan(const ScanRunRecord& run) {
+    record(&run, nullptr);
+}
+
+void MemoryRecorder::recordComparison(const ComparisonRecord& comparison) {
+    record(nullptr, &comparison);
+}
+
+void MemoryRecorder::record(const ScanRunRecord* run, const ComparisonRecord* comparison) {
+    MemoryConnection conn;
+    RecordOutcome outcome;
+    DbResult r = conn.openForRecording(DatabasePath());
+    if (r) r = conn.store().recordCheck(run, comparison, &outcome);
+    lastProblem_ = r ? QString() : r.description();
+    if (r) emit recorded(outcome);
+}
+
+}  // namespace zelvarin

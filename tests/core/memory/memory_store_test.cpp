@@ -1,0 +1,284 @@
+#include "core/memory/memory_store.h"
+#include "common/filing_fixture.h"
+#include "common/read_only_folder.h"
+#include "core/memory/memory_database.h"
+
+#include <QFile>
+
+#include <functional>
+
+namespace zelvarin {
+namespace {
+
+using testing::FilingDbTest;
+
+const QDateTime kStart = QDateTime(QDate(2026, 12, 1), QTime(9, 0));
+
+Finding MacNotFiled(const char* ip, const char* mac) {
+    return {FindingKind::MacNotFiled, QString::fromLatin1(mac), QString::fromLatin1(ip), QString()};
+}
+
+Finding IpFiledForOther(const char* ip, const char* mac, const char* filed) {
+    return {FindingKind::IpFiledForOther, QString::fromLatin1(mac), QString::fromLatin1(ip),
+            QString::fromLatin1(filed)};
+}
+
+ScanRow Row(const char* ip, const char* mac, const char* name = "PC") {
+    return {QStringLiteral("1"), QString::fromLatin1(ip), QString::fromLatin1(mac),
+            QString::fromLatin1(name), QStringLiteral("WORKGROUP")};
+}
+
+class MemoryStoreTest : public FilingDbTest {
+  public:
+    void SetUp() override {
+        FilingDbTest::SetUp();
+        ASSERT_TRUE(OpenDB());  // makes the empty filing database
+        CloseDB();
+        ASSERT_TRUE(conn_.openForRecording(dbPath()).ok());
+    }
+    void TearDown() override {
+        conn_.close();
+        FilingDbTest::TearDown();
+    }
+    MemoryStore store() { return conn_.store(); }
+
+    // A comparison run at `minutes` after the start: its findings, and the answering rows it
+    // compared (each finding's own row is compared too).
+    void compare(int minutes, QVector<Finding> findings, QVector<AddressPair> alsoCompared = {},
+                 CompareChecks checks = {}) {
+        ComparisonRecord c;
+        c.at = kStart.addSecs(minutes * 60);
+        c.checks = checks;
+        for (const Finding& f : findings) c.compared.append({f.ip, f.mac});
+        c.compared += alsoCompared;
+        c.findings = std::move(findings);
+        RecordOutcome outcome;
+        const DbResult r = store().recordComparison(c, &outcome);
+        ASSERT_TRUE(r.ok()) << r.description().toStdString();
+        opened_ += outcome.opened.size();
+    }
+    void scan(int minutes, QVector<ScanRow> rows,
+              const QString& range = QStringLiteral("10.0.0.1-20")) {
+        ScanRunRecord run;
+        run.at = kStart.addSecs(minutes * 60);
+        run.rangeKey = range;
+        run.method = QStringLiteral("udp137");
+        run.rows = std::move(rows);
+        for (int i = 1; i <= 20; ++i) run.coveredIps.append(QStringLiteral("10.0.0.%1").arg(i));
+        RecordOutcome outcome;
+        const DbResult r = store().recordScan(run, &outcome);
+        ASSERT_TRUE(r.ok()) << r.description().toStdString();
+        opened_ += outcome.opened.size();
+    }
+    QVector<Incident> all() {
+        QVector<Incident> out;
+        EXPECT_TRUE(store().incidents(IncidentFilter::All, out).ok());
+        return out;
+    }
+
+    MemoryConnection conn_;
+    int opened_ = 0;
+};
+
+TEST_F(MemoryStoreTest, AFindingSeenTwiceIsOneIncidentSeenTwice) {
+    compare(0, {MacNotFiled("10.0.0.5", "02-77-00-00-00-05")});
+    compare(5, {MacNotFiled("10.0.0.5", "02-77-00-00-00-05")});
+    const auto incidents = all();
+    ASSERT_EQ(incidents.size(), 1);
+    EXPECT_EQ(incidents[0].kind, QStringLiteral("mac-not-filed"));
+    EXPECT_EQ(incidents[0].timesSeen, 2);
+    EXPECT_EQ(incidents[0].state, IncidentState::Open);
+    EXPECT_EQ(incidents[0].firstSeen, kStart);
+    EXPECT_EQ(incidents[0].lastSeen, kStart.addSecs(300));
+    EXPECT_EQ(opened_, 1);
+}
+
+// Each case: what happens after a first run that found MAC ...05 unfiled at 10.0.0.5.
+TEST_F(MemoryStoreTest, IncidentLifecycle) {
+    struct Case {
+        const char* what;
+        std::function<void(MemoryStoreTest&, qint64 id)> then;
+        IncidentState state;
+        const char* reason;
+    };
+    const Finding f = MacNotFiled("10.0.0.5", "02-77-00-00-00-05");
+    const AddressPair host{f.ip, f.mac};
+    const Case cases[] = {
+        {"the host answers without the finding: corrected",
+         [&](MemoryStoreTest& t, qint64) { t.compare(5, {}, {host}); }, IncidentState::Closed,
+         "corrected"},
+        {"the host is silent: stays open", [&](MemoryStoreTest& t, qint64) { t.compare(5, {}); },
+         IncidentState::Open, ""},
+        {"a comparison without the MAC check corrects nothing",
+         [&](MemoryStoreTest& t, qint64) {
+             t.compare(5, {}, {host}, {true, false});
+         },
+         IncidentState::Open, ""},
+        {"filed through the incident window",
+         [&](MemoryStoreTest& t, qint64 id) { ASSERT_TRUE(t.store().closeAsFiled(id).ok()); },
+         IncidentState::Closed, "filed"},
+        {"acknowledged, seen again: stays acknowledged",
+         [&](MemoryStoreTest& t, qint64 id) {
+             ASSERT_TRUE(t.store().acknowledge(id, QStringLiteral("访客")).ok());
+             t.compare(5, {f});
+         },
+         IncidentState::Acknowledged, ""},
+        {"acknowledged, then corrected",
+         [&](MemoryStoreTest& t, qint64 id) {
+             ASSERT_TRUE(t.store().acknowledge(id, QString()).ok());
+             t.compare(5, {}, {host});
+         },
+         IncidentState::Closed, "corrected"},
+        {"an ignore rule closes it",
+         [&](MemoryStoreTest& t, qint64) {
+             IgnoreRule r;
+             r.match = IgnoreMatch::MacPrefix;
+             r.first = QStringLiteral("02-77-00");
+             ASSERT_TRUE(t.store().addIgnoreRule(r).ok());
+         },
+         IncidentState::Closed, "ignored"},
+        {"not seen for 30 days: gone",
+         [&](MemoryStoreTest& t, qint64) { t.compare(31 * 24 * 60, {}); }, IncidentState::Closed,
+         "gone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        QFile::remove(dbPath());
+        SetUp();
+        compare(0, {f});
+        const auto first = all();
+        ASSERT_EQ(first.size(), 1);
+        c.then(*this, first[0].id);
+        const auto after = all();
+        ASSERT_EQ(after.size(), 1);
+        EXPECT_EQ(after[0].state, c.state);
+        EXPECT_EQ(after[0].reason, QString::fromLatin1(c.reason));
+    }
+}
+
+TEST_F(MemoryStoreTest, AClosedIncidentOpensAnewWhenTheFindingReturns) {
+    const Finding f = IpFiledForOther("10.0.0.7", "02-77-00-00-00-07", "02-77-00-00-00-99");
+    compare(0, {f});
+    compare(5, {}, {{f.ip, f.mac}});
+    compare(10, {f});
+    const auto incidents = all();
+    ASSERT_EQ(incidents.size(), 2);
+    EXPECT_EQ(incidents[0].state, IncidentState::Open);
+    EXPECT_EQ(incidents[0].filed, QStringLiteral("02-77-00-00-00-99"));
+    EXPECT_EQ(incidents[1].reason, kClosedCorrected);
+    EXPECT_EQ(opened_, 2);
+}
+
+TEST_F(MemoryStoreTest, IgnoreRuleUntilADayHoldsThenCountsAgain) {
+    IgnoreRule visitor;
+    visitor.match = IgnoreMatch::Mac;
+    visitor.first = QStringLiteral("02-77-00-00-00-05");
+    visitor.until = kStart.date().addDays(4).toString(Qt::ISODate);
+    ASSERT_TRUE(store().addIgnoreRule(visitor).ok());
+    const Finding f = MacNotFiled("10.0.0.5", "02-77-00-00-00-05");
+    compare(0, {f});
+    compare(4 * 24 * 60, {f});
+    EXPECT_TRUE(all().isEmpty());
+    compare(5 * 24 * 60, {f});
+    ASSERT_EQ(all().size(), 1);
+    EXPECT_EQ(all()[0].state, IncidentState::Open);
+}
+
+TEST_F(MemoryStoreTest, RefusesUnknownAndClosedIncidents) {
+    EXPECT_FALSE(store().acknowledge(42, QString()).ok());
+    EXPECT_FALSE(store().removeIgnoreRule(42).ok());
+    compare(0, {MacNotFiled("10.0.0.5", "02-77-00-00-00-05")});
+    const qint64 id = all()[0].id;
+    ASSERT_TRUE(store().closeAsFiled(id).ok());
+    EXPECT_FALSE(store().acknowledge(id, QString()).ok());
+    EXPECT_FALSE(store().closeAsFiled(id).ok());
+}
+
+TEST_F(MemoryStoreTest, MachineExpectedOnlineDownAfterTwoSilentRunsAndBack) {
+    conn_.close();
+    const QString id = addRecord(QStringLiteral("10.0.0.3"), QStringLiteral("02-77-00-00-00-03"));
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_TRUE(conn_.openForRecording(dbPath()).ok());
+    ASSERT_TRUE(store().setExpectedOnline(id.toLongLong(), true).ok());
+    EXPECT_FALSE(store().setExpectedOnline(id.toLongLong() + 100, true).ok());
+
+    scan(0, {Row("10.0.0.3", "02-77-00-00-00-03")});
+    scan(5, {});
+    EXPECT_TRUE(all().isEmpty()) << "one silent run is not yet down";
+    scan(10, {Row("10.0.0.3", "02-77-00-00-00-99")});  // another machine on its address
+    ASSERT_EQ(all().size(), 1);
+    EXPECT_EQ(all()[0].kind, kExpectedHostDown);
+    EXPECT_EQ(all()[0].mac, QStringLiteral("02-77-00-00-00-03"));
+    scan(15, {});
+    EXPECT_EQ(all()[0].timesSeen, 2);
+    scan(20, {Row("10.0.0.3", "02-77-00-00-00-03")});
+    EXPECT_EQ(all()[0].state, IncidentState::Closed);
+    EXPECT_EQ(all()[0].reason, kClosedCorrected);
+    EXPECT_EQ(opened_, 1);
+}
+
+TEST_F(MemoryStoreTest, SightingsAndChangesBetweenRuns) {
+    scan(0, {Row("10.0.0.1", "02-77-00-00-00-01"), Row("10.0.0.2", "02-77-00-00-00-02")});
+    QVector<RunChange> changes;
+    ASSERT_TRUE(store().latestChanges(changes).ok());
+    EXPECT_TRUE(changes.isEmpty()) << "a first run has nothing to compare with";
+
+    scan(5, {Row("10.0.0.1", "02-77-00-00-00-0a"), Row("10.0.0.4", "02-77-00-00-00-04")});
+    ASSERT_TRUE(store().latestChanges(changes).ok());
+    QStringList seen;
+    for (const RunChange& c : changes)
+        seen << ChangeKindName(c.kind) + u' ' + c.ip + u' ' + c.mac + u' ' + c.oldMac;
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("gone 10.0.0.2 02-77-00-00-00-02 "),
+                                 QStringLiteral("mac-changed 10.0.0.1 02-77-00-00-00-0A "
+                                                "02-77-00-00-00-01"),
+                                 QStringLiteral("new-mac 10.0.0.1 02-77-00-00-00-0A "),
+                                 QStringLiteral("new-mac 10.0.0.4 02-77-00-00-00-04 ")}));
+
+    // The address goes back to its first MAC: a flip-flop.
+    scan(10, {Row("10.0.0.1", "02-77-00-00-00-01"), Row("10.0.0.4", "02-77-00-00-00-04")});
+    ASSERT_TRUE(store().latestChanges(changes).ok());
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0].kind, ChangeKind::FlipFlop);
+    EXPECT_EQ(changes[0].oldMac, QStringLiteral("02-77-00-00-00-0A"));
+
+    QVector<Sighting> history;
+    ASSERT_TRUE(store().historyOfIp(QStringLiteral("10.0.0.1"), history).ok());
+    ASSERT_EQ(history.size(), 2);
+    EXPECT_EQ(history[0].mac, QStringLiteral("02-77-00-00-00-01"));
+    EXPECT_EQ(history[0].timesSeen, 2);
+    EXPECT_EQ(history[0].firstSeen, kStart);
+    ASSERT_TRUE(store().historyOfMac(QStringLiteral("02:77:00:00:00:04"), history).ok());
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history[0].name, QStringLiteral("PC"));
+}
+
+TEST(MemoryReadOnly, AReadOnlyDatabaseIsNeverRecordedInto) {
+    testing::ReadOnlyFolder folder;
+    if (!folder.unavailable().empty()) GTEST_SKIP() << folder.unavailable();
+    SetDatabaseFolder(folder.path());
+    ASSERT_TRUE(OpenDB());
+    CloseDB();
+    SetDatabaseFolder(QString());
+    const QString path = folder.filePath(QStringLiteral("ipmac.mdb"));
+    auto bytes = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    ASSERT_TRUE(folder.makeReadOnly());
+    MemoryConnection conn;
+    const DbResult refused = conn.openForRecording(path);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(refused.number(), kDbErrReadOnly);
+    // Reading the memory of a database never recorded into gives empty lists.
+    ASSERT_TRUE(conn.openForReading(path).ok());
+    EXPECT_FALSE(conn.store().hasSchema());
+    conn.close();
+    EXPECT_EQ(bytes(), before);
+    folder.makeWritable();
+}
+
+}  // namespace
+}  // namespace zelvarin
