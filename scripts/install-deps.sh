@@ -31,6 +31,7 @@ test_packages=(
   iproute2 util-linux samba nftables
   xvfb xauth trayer openbox xdotool imagemagick poppler-utils
   desktop-file-utils appstream lintian dpkg-dev fakeroot
+  nbtscan arp-scan
 )
 if [ $with_test -eq 1 ]; then packages+=("${test_packages[@]}"); fi
 
