@@ -394,21 +394,21 @@ void RemoveStaleBackupParts(const QString& folder) {
 }
 
 // Writes a compact copy of the database into temp, flushed and verified. *moved: a write was
-// committed while it copied (the copy may be of no single state); otherwise *counter is
-// the change counter of the state copied.
+// committed while it copied, so the row count it would be checked against may be of another
+// state; nothing is verified then.
 DbResult SnapshotInto(const QString& dbPath, const PrivateFile& temp, const MaintenanceFault& fault,
-                      quint32* counter, bool* moved) {
+                      bool* moved) {
     Sqlite source(dbPath, false);
     if (!source.opened()) return source.opened();
     qint64 rows = 0;
-    quint32 after = 0;
-    DbResult r = ReadState(source, &rows, counter);
+    quint32 before = 0, after = 0;
+    DbResult r = ReadState(source, &rows, &before);
     // VACUUM INTO reads in a transaction of its own: a count in the same one is not possible.
     if (r) r = Injected(fault, MaintenanceStep::Copy);
     if (r) r = source.run(QStringLiteral("VACUUM INTO ?"), temp.path());
     if (r) r = ReadState(source, &rows, &after);
     if (!r) return r;
-    *moved = after != *counter;
+    *moved = after != before;
     if (*moved) return {};
     return FinishTemp(temp, rows, fault);
 }
@@ -485,9 +485,8 @@ BackupResult BackupDatabase(const QString& dbPath, const QDateTime& at,
     for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
         PrivateFile temp(tempPath);
         if (DbResult r = temp.create(); !r) return {r, {}};
-        quint32 counter = 0;
         bool moved = false;
-        DbResult r = SnapshotInto(dbPath, temp, fault, &counter, &moved);
+        DbResult r = SnapshotInto(dbPath, temp, fault, &moved);
         if (!r) return {r, {}};
         if (moved) continue;
         TakeOwnership(temp.fd(), dbPath);
