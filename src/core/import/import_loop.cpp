@@ -3,6 +3,10 @@
 #include "core/filing/database.h"
 #include "core/filing/filing_queries.h"
 
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+
 namespace zelvarin {
 
 namespace {
@@ -23,9 +27,58 @@ DbResult WriteRow(Recordset& rs, const ImportRow& row, const QVector<int>& colum
 
 enum class RowStep { Written, Passed, Cancelled };
 
+// Rows are filed in batches, each one transaction: one commit per row costs a flush each. A
+// batch ends after kBatchRows rows or kBatchMilliseconds, and before every question to the
+// user, so that the table is never held while the user thinks. A row counts as filed once
+// its batch is committed; a crash loses the batch in progress and nothing else. Each batch
+// takes the write lock when it begins (BEGIN IMMEDIATE), so another writer makes it wait
+// rather than fail half-way.
+constexpr int kBatchRows = 200;
+constexpr qint64 kBatchMilliseconds = 100;
+
+class Batch {
+  public:
+    // filed grows by the rows of each batch once they are saved.
+    explicit Batch(int* filed) : filed_(filed) {}
+    DbResult begin() {
+        if (DbResult r = Run(QStringLiteral("BEGIN IMMEDIATE")); !r) return r;
+        open_ = true;
+        timer_.start();
+        return {};
+    }
+    void add() { ++rows_; }
+    bool isOpen() const { return open_; }
+    bool full() const {
+        return open_ && (rows_ >= kBatchRows || timer_.elapsed() >= kBatchMilliseconds);
+    }
+    DbResult commit() {
+        if (!open_) return {};
+        open_ = false;
+        if (DbResult r = Run(QStringLiteral("COMMIT")); !r) {
+            (void)Run(QStringLiteral("ROLLBACK"));
+            rows_ = 0;
+            return r;
+        }
+        *filed_ += rows_;
+        rows_ = 0;
+        return {};
+    }
+
+  private:
+    static DbResult Run(const QString& sql) {
+        QSqlQuery q(SharedConnection());
+        if (!q.exec(sql)) return FromSqlError(q.lastError());
+        return {};
+    }
+    int* filed_;
+    bool open_ = false;
+    int rows_ = 0;
+    QElapsedTimer timer_;
+};
+
 // One row against the table: the lookup, then add, overwrite or pass over.
 DbResult HandleRow(const ImportRow& row, const ImportPlan& plan, const ImportHooks& hooks,
-                   RowStep& step) {
+                   Batch& batch, RowStep& step) {
     // An empty cell is looked up as the empty text it is filed as: a null would match nothing.
     const SqlQuery lookup = plan.key == MatchKey::Ip ? RecordsByIp(NotNull(row.ip()))
                                                      : RecordsByMac(NotNull(row.mac()));
@@ -39,9 +92,15 @@ DbResult HandleRow(const ImportRow& row, const ImportPlan& plan, const ImportHoo
         DuplicateAnswer answer = DuplicateAnswer::Yes;
         if (plan.onDuplicate == DuplicateTreatment::Skip) {
             answer = DuplicateAnswer::No;
+        } else if (plan.onDuplicate == DuplicateTreatment::Ask && hooks.ask) {
+            // The recordset keeps the record the lookup found while the question is open.
+            if (DbResult r = batch.commit(); !r) return r;
+            answer = hooks.ask(row, MatchConditionText(plan.key, row));
+            if (answer == DuplicateAnswer::Yes) {
+                if (DbResult r = batch.begin(); !r) return r;
+            }
         } else if (plan.onDuplicate == DuplicateTreatment::Ask) {
-            answer =
-                hooks.ask ? hooks.ask(row, MatchConditionText(plan.key, row)) : DuplicateAnswer::No;
+            answer = DuplicateAnswer::No;
         }
         if (answer == DuplicateAnswer::Cancel) {
             step = RowStep::Cancelled;
@@ -75,10 +134,14 @@ ImportOutcome ImportIntoFilingTable(const QVector<ImportRow>& rows, const Import
         outcome.error = r;
         return outcome;
     }
+    Batch batch(&outcome.imported);
     for (const ImportRow& row : rows) {
         if (hooks.beforeRow) hooks.beforeRow();
+        DbResult r;
+        if (!batch.isOpen()) r = batch.begin();
         RowStep step = RowStep::Passed;
-        if (DbResult r = HandleRow(row, plan, hooks, step); !r) {
+        if (r) r = HandleRow(row, plan, hooks, batch, step);
+        if (!r) {
             outcome.error = r;
             break;
         }
@@ -86,9 +149,17 @@ ImportOutcome ImportIntoFilingTable(const QVector<ImportRow>& rows, const Import
             outcome.cancelled = true;
             break;
         }
-        if (step == RowStep::Written) ++outcome.imported;
+        if (step == RowStep::Written) batch.add();
+        if (batch.full()) {
+            if (DbResult c = batch.commit(); !c) {
+                outcome.error = c;
+                break;
+            }
+        }
         if (hooks.progress) hooks.progress(ImportPercent(row.listRow, plan.listRowCount));
     }
+    // After an error too: the rows handled before it in this batch are sound.
+    if (DbResult c = batch.commit(); !c && outcome.error.ok()) outcome.error = c;
     CloseDB();
     return outcome;
 }

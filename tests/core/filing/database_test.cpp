@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace zelvarin {
 namespace {
 
@@ -308,6 +310,53 @@ TEST_F(FilingDbTest, IdsOfTablesMadeByOtherTools) {
                                             "order by ID")),
             (QStringList{"3:", "9:", "10:R10", "11:"}))
             << idType;
+    }
+}
+
+// A table from another tool with two rows sharing an ID: changing or deleting "the" row with
+// that ID changes nothing and says why, whether or not a transaction is open around it.
+TEST_F(FilingDbTest, ChangeAndDeleteOfAnIdTwoRowsShareTouchNeither) {
+    makeForeignTable(QStringLiteral("INTEGER"), {{1, "10.0.0.1", "00-00-00-00-00-01"},
+                                                 {1, "10.0.0.2", "00-00-00-00-00-02"},
+                                                 {2, "10.0.0.3", "00-00-00-00-00-03"}});
+    const QStringList before = Column(dbPath(), QStringLiteral("select ID || MAC地址 from 备案表"));
+    const struct {
+        const char* name;
+        bool inTransaction;
+        std::function<DbResult(Recordset&)> change;
+    } cases[] = {
+        {"update", false,
+         [](Recordset& rs) {
+             if (DbResult r = rs.SetValue(2, QStringLiteral("AA-AA-AA-AA-AA-AA")); !r) return r;
+             return rs.Update();
+         }},
+        {"delete", false, [](Recordset& rs) { return rs.Delete(); }},
+        {"update in a transaction", true,
+         [](Recordset& rs) {
+             if (DbResult r = rs.SetValue(2, QStringLiteral("AA-AA-AA-AA-AA-AA")); !r) return r;
+             return rs.Update();
+         }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(OpenDB());
+        if (c.inTransaction) {
+            ASSERT_TRUE(SharedConnection().transaction());
+        }
+        ASSERT_TRUE(OpenShared(RecordsByIp(QStringLiteral("10.0.0.1"))));
+        EXPECT_EQ(c.change(SharedRecordset()).number(), kDbErrDuplicateKey) << c.name;
+        // The record with an ID of its own can still be changed in the same transaction.
+        ASSERT_TRUE(OpenShared(RecordsByIp(QStringLiteral("10.0.0.3"))));
+        ASSERT_TRUE(SharedRecordset().SetValue(3, QStringLiteral("R3")));
+        EXPECT_TRUE(SharedRecordset().Update()) << c.name;
+        if (c.inTransaction) {
+            ASSERT_TRUE(SharedConnection().commit());
+        }
+        CloseDB();
+        EXPECT_EQ(Column(dbPath(), QStringLiteral("select ID || MAC地址 from 备案表")), before)
+            << c.name;
+        EXPECT_EQ(Column(dbPath(), QStringLiteral("select 房间号 from 备案表 where ID=2")),
+                  QStringList{"R3"})
+            << c.name;
     }
 }
 
