@@ -82,6 +82,8 @@ void FindDialog::buildControls() {
     }
     connect(findButton_, &QPushButton::clicked, this, &FindDialog::findNext);
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
+    // Enter in the text searches on; a disabled button (no text) ignores the click.
+    connect(text_->lineEdit(), &QLineEdit::returnPressed, findButton_, &QPushButton::click);
     // Enabled on opening whatever the text; from then on it follows the text.
     connect(text_, &QComboBox::editTextChanged, findButton_,
             [this](const QString& text) { findButton_->setEnabled(!text.isEmpty()); });

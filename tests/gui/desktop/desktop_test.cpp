@@ -224,6 +224,9 @@ TEST(AboutBox, ControlsTextsAndTheDatabaseFile) {
              {names::kAboutBanner, names::kAboutDescription, names::kAboutRuleDark,
               names::kAboutRuleLight, names::kAboutDisclaimer})
             EXPECT_NE(box->findChild<QWidget*>(name), nullptr) << name;
+        // The banner spans the box, which a long database path widens.
+        const QWidget* banner = box->findChild<QWidget*>(names::kAboutBanner);
+        EXPECT_EQ(banner->geometry(), QRect(0, 0, box->width(), banner->height()));
         EXPECT_EQ(
             box->findChild<QLabel*>(names::kAboutDescription)->text(),
             "快速扫描局域网IP和MAC,登记备案,并与备案表对比,适时发现非法使用IP和MAC的电脑上线!");
