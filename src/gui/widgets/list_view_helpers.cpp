@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QTreeWidget>
 
@@ -72,9 +73,9 @@ class ReportListDelegate : public QStyledItemDelegate {
   protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
-        // A break would make the row, and with uniform heights every row, taller.
-        if (option->text.contains(u'\n') || option->text.contains(u'\r'))
-            option->text = ShownOnOneLine(option->text);
+        // A break would make the row, and with uniform heights every row, taller. The
+        // delegate has already turned '\n' into a line separator.
+        option->text = ShownOnOneLine(option->text);
     }
 
   private:
@@ -93,7 +94,7 @@ class ReportListDelegate : public QStyledItemDelegate {
 };
 
 ReportListDelegate* DelegateOf(QTreeWidget* list) {
-    return qobject_cast<ReportListDelegate*>(list->itemDelegate());
+    return dynamic_cast<ReportListDelegate*>(list->itemDelegate());
 }
 
 void GiveEmptyBoxes(QTreeWidget* list, int first, int last) {
@@ -145,8 +146,9 @@ void SetColumnWidthTwips(QTreeWidget* list, int column, int twips) {
 
 QString ShownOnOneLine(QString text) {
     text.replace(QStringLiteral("\r\n"), QString(kLineBreakMark));
-    text.replace(u'\r', kLineBreakMark);
-    text.replace(u'\n', kLineBreakMark);
+    for (const QChar lineEnd : {QChar(u'\r'), QChar(u'\n'), QChar(QChar::LineSeparator),
+                                QChar(QChar::ParagraphSeparator)})
+        text.replace(lineEnd, kLineBreakMark);
     return text;
 }
 

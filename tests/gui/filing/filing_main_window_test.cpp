@@ -297,19 +297,30 @@ TEST_F(DatabaseModeMainWindowTest, UnusableDatabaseIsNamedAndScanningStaysAvaila
     EXPECT_EQ(testing::ReadBytes(path), QByteArray("not a database"));
 }
 
-// The program's folder can neither be written nor holds a database: the empty table started
-// in the per-user folder is announced, once, when it is made.
-TEST_F(DatabaseModeMainWindowTest, NewTableInThePerUserFolderIsTold) {
-    testing::ReadOnlyFolder programFolder(QCoreApplication::applicationDirPath());
-    if (!programFolder.unavailable().empty()) GTEST_SKIP() << programFolder.unavailable();
-    ASSERT_TRUE(programFolder.makeReadOnly());
+// The program's folder can neither be written nor holds a database, and the per-user data
+// folder is a temporary one of the test's own.
+class PerUserFolderTest : public DatabaseModeMainWindowTest {
+  protected:
+    void SetUp() override {
+        if (!programFolder_.unavailable().empty()) GTEST_SKIP() << programFolder_.unavailable();
+        ASSERT_TRUE(programFolder_.makeReadOnly());
+        qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    }
+    void TearDown() override {
+        DatabaseModeMainWindowTest::TearDown();
+        dataHomeWasSet_ ? qputenv("XDG_DATA_HOME", dataHome_) : qunsetenv("XDG_DATA_HOME");
+    }
+
     QTemporaryDir data;
-    struct DataHome {
-        QByteArray old = qgetenv("XDG_DATA_HOME");
-        bool was = qEnvironmentVariableIsSet("XDG_DATA_HOME");
-        ~DataHome() { was ? qputenv("XDG_DATA_HOME", old) : qunsetenv("XDG_DATA_HOME"); }
-    } restore;
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+
+  private:
+    testing::ReadOnlyFolder programFolder_{QCoreApplication::applicationDirPath()};
+    QByteArray dataHome_ = qgetenv("XDG_DATA_HOME");
+    bool dataHomeWasSet_ = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+};
+
+// The empty table started in the per-user folder is announced, once, when it is made.
+TEST_F(PerUserFolderTest, NewTableInThePerUserFolderIsTold) {
     const DatabaseState state = CurrentDatabaseState();
     EXPECT_TRUE(state.inUserFolder);
     EXPECT_TRUE(state.path.startsWith(data.path()));
@@ -328,17 +339,7 @@ TEST_F(DatabaseModeMainWindowTest, NewTableInThePerUserFolderIsTold) {
 
 // A database in the per-user folder of earlier versions (one level deeper) moves to the
 // present one, once, and the user is told where from and where to.
-TEST_F(DatabaseModeMainWindowTest, DatabaseInTheEarlierPerUserFolderMovesOnce) {
-    testing::ReadOnlyFolder programFolder(QCoreApplication::applicationDirPath());
-    if (!programFolder.unavailable().empty()) GTEST_SKIP() << programFolder.unavailable();
-    ASSERT_TRUE(programFolder.makeReadOnly());
-    QTemporaryDir data;
-    struct DataHome {
-        QByteArray old = qgetenv("XDG_DATA_HOME");
-        bool was = qEnvironmentVariableIsSet("XDG_DATA_HOME");
-        ~DataHome() { was ? qputenv("XDG_DATA_HOME", old) : qunsetenv("XDG_DATA_HOME"); }
-    } restore;
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+TEST_F(PerUserFolderTest, DatabaseInTheEarlierPerUserFolderMovesOnce) {
     const QString oldPath = data.filePath(QStringLiteral("Zelvarin/Zelvarin/ipmac.mdb"));
     const QString newPath = data.filePath(QStringLiteral("Zelvarin/ipmac.mdb"));
     // The earlier folder's database, made where it was.

@@ -23,6 +23,15 @@ namespace {
 
 using testing::WaitFor;
 
+// What the list's own delegate asks for, over its rows: the widest cell of a column, the
+// tallest of a row. Public in the base class, where the view overrides them.
+int ColumnHint(const QTreeWidget* list, int column) {
+    return static_cast<const QAbstractItemView*>(list)->sizeHintForColumn(column);
+}
+int RowHint(const QTreeWidget* list, int row) {
+    return static_cast<const QAbstractItemView*>(list)->sizeHintForRow(row);
+}
+
 class ListsInUse : public testing::FilingWindowTest {
   protected:
     void SetUp() override {
@@ -86,7 +95,7 @@ TEST_F(ListsInUse, WidestTextsFitTheirColumns) {
         ASSERT_GT(c.list->topLevelItemCount(), 0) << what;
         for (int i = 0; i < c.list->topLevelItemCount(); ++i)
             c.list->topLevelItem(i)->setText(c.column, c.text);
-        EXPECT_LE(c.list->sizeHintForColumn(c.column), c.list->columnWidth(c.column)) << what;
+        EXPECT_LE(ColumnHint(c.list, c.column), c.list->columnWidth(c.column)) << what;
     }
 }
 
@@ -94,13 +103,13 @@ TEST_F(ListsInUse, RowsStayOneLineHighAndLineBreaksShowAsAMark) {
     QTreeWidget* list = ui->filingList;
     const int remarks = 16;
     ASSERT_EQ(list->topLevelItem(0)->text(remarks), "第一行\n第二行");  // the text keeps it
-    EXPECT_EQ(list->sizeHintForRow(0), list->sizeHintForRow(1));
+    EXPECT_EQ(RowHint(list, 0), RowHint(list, 1));
     EXPECT_EQ(list->visualItemRect(list->topLevelItem(0)).height(),
               list->visualItemRect(list->topLevelItem(1)).height());
     // The break takes the mark's room on the one line.
-    const int withBreak = list->sizeHintForColumn(remarks);
+    const int withBreak = ColumnHint(list, remarks);
     list->topLevelItem(0)->setText(remarks, QStringLiteral("第一行") + kLineBreakMark + "第二行");
-    EXPECT_EQ(list->sizeHintForColumn(remarks), withBreak);
+    EXPECT_EQ(ColumnHint(list, remarks), withBreak);
 }
 
 TEST_F(ListsInUse, CutOffCellsShowTheirWholeTextAsATip) {

@@ -49,7 +49,9 @@ TEST(DesktopOpener, SaysWhereTheFileIsWhenTheApplicationCannotOpenIt) {
         prompter.shown.clear();
         OpenOrSayWhere(nullptr, report);
         ASSERT_EQ(prompter.shown.size(), c.told ? 1 : 0) << c.status;
-        if (c.told) EXPECT_TRUE(prompter.shown[0].text.endsWith(report));
+        if (c.told) {
+            EXPECT_TRUE(prompter.shown[0].text.endsWith(report));
+        }
     }
 }
 
