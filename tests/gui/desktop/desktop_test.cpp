@@ -17,8 +17,8 @@
 #include "gui/widgets/scan_list_rows.h"
 
 #include <QFile>
-#include <QImage>
 #include <QHeaderView>
+#include <QImage>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
