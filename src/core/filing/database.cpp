@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <utility>
 
 #include <unistd.h>
 
@@ -104,13 +106,41 @@ QString ChooseDatabaseFolder(const QString& programFolder, bool programFolderWri
 
 namespace {
 
+QString& MoveNotice() {
+    static QString notice;
+    return notice;
+}
+
+// Earlier versions kept the per-user database one folder deeper (organisation and program
+// name both "Zelvarin"). A database there moves once, with whatever SQLite keeps beside it,
+// each by rename(2): all in one file system, no half-copied file is ever seen.
+void MoveFromEarlierUserFolder(const QString& userFolder) {
+    const QString oldFolder = userFolder + QStringLiteral("/Zelvarin");
+    const QString oldPath = JoinDatabasePath(oldFolder, DatabaseFileName());
+    const QString newPath = JoinDatabasePath(userFolder, DatabaseFileName());
+    if (!QFileInfo::exists(oldPath) || QFileInfo::exists(newPath)) return;
+    for (const char* suffix : {"-journal", "-wal", "-shm", ""}) {
+        const QString from = oldPath + QLatin1String(suffix);
+        if (!QFileInfo::exists(from)) continue;
+        if (::rename(QFile::encodeName(from).constData(),
+                     QFile::encodeName(newPath + QLatin1String(suffix)).constData()) != 0)
+            return;  // the database stays where it was and is found there next time
+    }
+    QDir().rmdir(oldFolder);  // only when nothing else is left in it
+    MoveNotice() = QStringLiteral("备案数据库已从“") + oldPath + QStringLiteral("”移到“") +
+                   newPath + QStringLiteral("”。");
+}
+
 // The database folder, and whether it is the per-user one taken because the program's own
 // folder cannot hold a database.
 QString ChosenFolder(bool* inUserFolder) {
     *inUserFolder = false;
     if (!FolderOverride().isEmpty()) return FolderOverride();
     const QString exeFolder = QCoreApplication::applicationDirPath();
-    const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // The same folder for the window and the command line, whatever their program names.
+    const QString userFolder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+        QStringLiteral("/Zelvarin");
     const QString folder =
         ChooseDatabaseFolder(exeFolder, Accessible(exeFolder, W_OK),
                              QFileInfo::exists(JoinDatabasePath(exeFolder, DatabaseFileName())),
@@ -118,6 +148,7 @@ QString ChosenFolder(bool* inUserFolder) {
     if (folder == userFolder && folder != exeFolder) {
         *inUserFolder = true;
         QDir().mkpath(userFolder);
+        MoveFromEarlierUserFolder(userFolder);
     }
     return folder;
 }
@@ -196,6 +227,10 @@ DatabaseState CurrentDatabaseState() {
     DatabaseState state = DecideDatabaseState(path, ReadDatabaseFileFacts(path));
     state.inUserFolder = inUserFolder;
     return state;
+}
+
+QString TakeDatabaseMoveNotice() {
+    return std::exchange(MoveNotice(), QString());
 }
 
 QString UserFolderNotice(const DatabaseState& state) {

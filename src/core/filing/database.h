@@ -66,6 +66,9 @@ DatabaseState CurrentDatabaseState();
 QString ReadOnlyNotice(const DatabaseState& state);
 // Said when the program has made a new, empty database in the per-user data folder.
 QString UserFolderNotice(const DatabaseState& state);
+// Said once after a database found in the per-user folder of earlier versions has been moved
+// to the present one; empty when there is nothing (more) to say.
+QString TakeDatabaseMoveNotice();
 
 enum class DbAccess { Read, Write };
 

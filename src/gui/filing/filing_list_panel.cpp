@@ -49,6 +49,7 @@ void FilingListPanel::reload() {
 // folder is never started silently.
 void FilingListPanel::tellAboutTheDatabase(bool existed) {
     const DatabaseState state = CurrentDatabaseState();
+    if (const QString moved = TakeDatabaseMoveNotice(); !moved.isEmpty()) Inform(window_, moved);
     if (state.inUserFolder && !existed && QFileInfo::exists(state.path))
         Inform(window_, UserFolderNotice(state));
     if (toldReadOnly_ || state.mode != DatabaseMode::ReadOnly) return;

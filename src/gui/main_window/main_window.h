@@ -130,6 +130,7 @@ class MainWindow : public QMainWindow {
     void buildStatusBar();
     void setUpListColumns();
     void updateClock();
+    void showDatabaseMode();
     // main_window_menus.cpp
     void buildMenus();
     void popUpListMenu(QObject* viewport, const QMouseEvent* event);
@@ -205,6 +206,7 @@ class MainWindow : public QMainWindow {
     QLabel* titlePanel_ = nullptr;
     QLabel* datePanel_ = nullptr;
     QLabel* timePanel_ = nullptr;
+    QLabel* readOnlyPanel_ = nullptr;
     QTimer* clock_ = nullptr;
 
     // Menus; the tray menu is not in the menu bar.

@@ -1,4 +1,5 @@
 #include "core/filing/database.h"
+#include "core/filing/db_result.h"
 #include "core/filing/filing_queries.h"
 #include "core/filing/filing_schema.h"
 
@@ -7,7 +8,9 @@
 
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -358,6 +361,54 @@ TEST_F(FilingDbTest, ChangeAndDeleteOfAnIdTwoRowsShareTouchNeither) {
                   QStringList{"R3"})
             << c.name;
     }
+}
+
+// The engine's failures as the user reads them: a sentence first, SQLite's text after it,
+// the result code kept as the number.
+TEST_F(FilingDbTest, EngineErrorsLeadWithASentence) {
+    {
+        QFile f(dbPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    QTemporaryDir other;
+    const struct {
+        const char* what;
+        QString file;
+        QStringList statements;  // the last one fails
+        const char* sentence;
+        int primaryCode;
+    } cases[] = {
+        {"no such table", other.filePath("a.db"), {"SELECT * FROM 备案表"}, "数据库操作失败。", 1},
+        {"unique constraint",
+         other.filePath("b.db"),
+         {"CREATE TABLE t (k TEXT UNIQUE)", "INSERT INTO t VALUES ('a')",
+          "INSERT INTO t VALUES ('a')"},
+         "数据不符合数据库的约束，未能保存。",
+         19},
+        {"not a database", dbPath(), {"SELECT 1 FROM sqlite_master"}, "文件不是数据库。", 26},
+    };
+    for (const auto& c : cases) {
+        DbResult r;
+        QString detail;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "errors");
+            db.setDatabaseName(c.file);
+            ASSERT_TRUE(db.open()) << c.what;
+            QSqlQuery q(db);
+            for (const QString& sql : c.statements)
+                if (!q.exec(sql)) break;
+            ASSERT_TRUE(q.lastError().isValid()) << c.what;
+            r = FromSqlError(q.lastError());
+            detail = q.lastError().text();
+        }
+        QSqlDatabase::removeDatabase("errors");
+        EXPECT_FALSE(r) << c.what;
+        EXPECT_EQ(r.number() & 0xff, c.primaryCode) << c.what;
+        EXPECT_EQ(r.description(), QString::fromUtf8(c.sentence) + "详细信息：" + detail) << c.what;
+    }
+    // An error without a text of its own still says what failed.
+    EXPECT_EQ(FromSqlError(QSqlError()).description(), "数据库操作失败。");
 }
 
 }  // namespace
