@@ -324,9 +324,12 @@ TEST(MainWindow, MenusInOrder) {
                      "BAmenu15 全选", "BAmenu16 全不选", "BAmenu17 反选", "BAmenu18 删除选中记录",
                      "BAmenu4 -", "BAmenu5 在备案表中查找", "BAmenu13 Ping 此IP", "BAmenu12 -",
                      "BAmenu6 导出EXCEL", "BAmenu7 EXCEL导入", "BAmenu8 -", "BAmenu9 数据库备份",
-                     "BAmenu10 数据库恢复", "BAmenu11 数据库压缩"}));
+                     "BAmenu10 数据库恢复", "BAmenu11 数据库压缩",
+                     // Entries of our own come after the specified ones.
+                     "FilingMemoryLine -", "ExpectedOnline 应在线"}));
     EXPECT_EQ(Entries(Find<QMenu>(*form, "JSmenu")),
-              (QStringList{"JSmenu1 另存为", "JSmenu2 打印"}));
+              (QStringList{"JSmenu1 另存为", "JSmenu2 打印", "MonitorMemoryLine -",
+                           "IncidentsAction 事件..."}));
     EXPECT_EQ(Entries(Find<QMenu>(*form, "JSmenu1")),
               (QStringList{"JSmenu12 文本(*.TXT)", "JSmenu13 网页(*.html)"}));
     EXPECT_EQ(Entries(Find<QMenu>(*form, "SYSmemu")),
