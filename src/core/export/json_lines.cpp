@@ -30,6 +30,8 @@ QString FindingKindName(FindingKind kind) {
             return QStringLiteral("mac-filed-with-other");
         case FindingKind::MacNotFiled:
             return QStringLiteral("mac-not-filed");
+        case FindingKind::IpConflict:
+            return QStringLiteral("ip-conflict");
     }
     return QString();
 }

@@ -16,7 +16,7 @@ namespace zelvarin {
 QByteArray ScanRowJson(const ScanRow& row);
 
 // {"time","kind","ip","mac","filed","text"}: time in ISO 8601 with its offset, kind one of
-// ip-filed-for-other, ip-not-assigned, mac-filed-with-other, mac-not-filed.
+// ip-filed-for-other, ip-not-assigned, mac-filed-with-other, mac-not-filed, ip-conflict.
 QByteArray FindingJson(const Finding& finding, const QDateTime& at);
 QString FindingKindName(FindingKind kind);
 
