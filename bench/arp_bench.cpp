@@ -27,7 +27,10 @@ struct CountingSink : ScanSink {
     int answered = 0;
     void currentAddress(const QString&) override {}
     void progress(int) override {}
-    void row(const ScanRow& r) override { answered += r.isSilent() ? 0 : 1; }
+    // The scanner's own address answers from its interface: not one of the live hosts.
+    void row(const ScanRow& r) override {
+        answered += r.isSilent() || r.ip == QLatin1String("10.77.0.1") ? 0 : 1;
+    }
 };
 
 // The method as it was before requests were pipelined: one new address every 2 ms, a repeat
