@@ -1,6 +1,7 @@
 #include "core/memory/memory_json.h"
 
 #include "core/memory/memory_rules.h"
+#include "core/vendors/mac_vendors.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +17,7 @@ QByteArray IncidentJson(const Incident& i) {
                         {QStringLiteral("kind"), i.kind},
                         {QStringLiteral("ip"), i.ip},
                         {QStringLiteral("mac"), i.mac},
+                        {QStringLiteral("vendor"), SharedMacVendors().vendorOf(i.mac)},
                         {QStringLiteral("filed"), i.filed},
                         {QStringLiteral("state"), IncidentStateName(i.state)},
                         {QStringLiteral("reason"), i.reason},

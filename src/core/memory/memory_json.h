@@ -7,7 +7,7 @@
 namespace zelvarin {
 
 // One JSON object per line, UTF-8, times in ISO 8601 with their offset.
-// {"id","kind","ip","mac","filed","state","reason","first_seen","last_seen","times_seen","note"}
+// {"id","kind","ip","mac","vendor","filed","state","reason","first_seen","last_seen","times_seen","note"}
 QByteArray IncidentJson(const Incident& incident);
 // {"ip","mac","name","workgroup","first_seen","last_seen","times_seen"}
 QByteArray SightingJson(const Sighting& sighting);

@@ -46,10 +46,11 @@ void GetNetBiosInfo(ScanProbe& probe, const QString& address, const std::atomic<
 }
 
 QString GetMac(ScanProbe& probe, const QString& address, const std::atomic<bool>& showSilent,
-               qint16& respondCount) {
+               qint16& respondCount, QStringList* otherMacs) {
     const ProbeAnswer answer = probe.probe(address);
     if (answer.answered && !answer.mac.isEmpty()) {
         ++respondCount;
+        if (otherMacs) *otherMacs = answer.otherMacs;
         return answer.mac;
     }
     return showSilent.load() ? kNoAnswerMarker : QString();

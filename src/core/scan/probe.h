@@ -17,6 +17,9 @@ struct ProbeAnswer {
     QString mac;  // NetBIOS methods: MAC text "00-0A-..."; ARP: twelve hex digits
     QString computerName;
     QString workgroup;
+    // ARP: further hardware addresses that answered for the same address, sorted, `mac`
+    // being the lowest of all.
+    QStringList otherMacs = {};
 };
 
 // One probe method. A scan calls begin() once with every address in walk order, then
@@ -63,7 +66,8 @@ void GetUdp137Info(ScanProbe& probe, const QString& address, const std::atomic<b
                    ProbeResult& result, qint16& respondCount);
 void GetNetBiosInfo(ScanProbe& probe, const QString& address, const std::atomic<bool>& showSilent,
                     ProbeResult& result, qint16& respondCount);
+// `otherMacs` (when given) receives the answer's further hardware addresses.
 QString GetMac(ScanProbe& probe, const QString& address, const std::atomic<bool>& showSilent,
-               qint16& respondCount);
+               qint16& respondCount, QStringList* otherMacs = nullptr);
 
 }  // namespace zelvarin

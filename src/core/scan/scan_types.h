@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 namespace zelvarin {
 
@@ -24,6 +25,9 @@ struct ScanRow {
     QString mac;  // MAC text, or the no-answer marker
     QString computerName;
     QString workgroup;
+    // ARP: the other hardware addresses that answered for `ip` in the same scan (MAC text,
+    // sorted); `mac` is the lowest of them all, so that a conflict reads the same every time.
+    QStringList otherMacs = {};
 
     bool isSilent() const { return mac == kNoAnswerMarker; }
     bool operator==(const ScanRow&) const = default;

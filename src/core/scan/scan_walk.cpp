@@ -41,12 +41,15 @@ ScanOutcome RunScanWalk(const ScanPlan& plan, ScanProbe& probe, ScanSink& sink,
         if (control.stopRequest.load() || control.abort.load()) break;
         const int percent = ProgressPercent(a, plan.first, plan.last);
         if (plan.method == ScanMethod::Arp) {
-            const QString r = GetMac(probe, address, control.showSilent, respondCount);
-            if (r == kNoAnswerMarker)
+            QStringList others;
+            const QString r = GetMac(probe, address, control.showSilent, respondCount, &others);
+            if (r == kNoAnswerMarker) {
                 sink.row({QString(), address, kNoAnswerMarker, QString(), QString()});
-            else if (!r.isEmpty())
+            } else if (!r.isEmpty()) {
+                for (QString& other : others) other = MacFromDigits(other);
                 sink.row({QString::number(respondCount), address, MacFromDigits(r), QString(),
-                          QString()});
+                          QString(), others});
+            }
             sink.currentAddress(address);
             sink.progress(percent);
         } else {
