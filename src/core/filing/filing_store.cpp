@@ -88,6 +88,22 @@ DbResult FilingStore::recordsByMac(const QString& mac, QVector<FilingRecord>& ou
     return select(RecordsByMac(mac), out);
 }
 
+DbResult FilingStore::storedRows(QVector<QVariantList>& out) const {
+    out.clear();
+    Recordset rs;
+    Action action(engine_);
+    if (DbResult r = action.open(DbAccess::Read); !r) return r;
+    if (DbResult r = action.query(AllRecords(), rs); !r) return r;
+    out.reserve(rs.RecordCount());
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+        QVariantList values;
+        values.reserve(kFilingColumnCount);
+        for (int i = 0; i < kFilingColumnCount; ++i) values << rs.StoredValue(i);
+        out << std::move(values);
+    }
+    return {};
+}
+
 DbResult FilingStore::add(FilingRecord& record) {
     Recordset rs;
     Action action(engine_);

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QVector>
 
 namespace zelvarin {
@@ -32,6 +33,9 @@ class FilingStore {
     // The records filed with this IP (MAC) address, as given but without regard to case.
     DbResult recordsByIp(const QString& ip, QVector<FilingRecord>& out) const;
     DbResult recordsByMac(const QString& mac, QVector<FilingRecord>& out) const;
+    // Every record in the table's own order with its seventeen values as stored (the ID a
+    // number, a null still null): the spreadsheet export writes them with their types.
+    DbResult storedRows(QVector<QVariantList>& out) const;
 
     // Files a new record with values 1 to 16; its ID, as the table gave it, is written back.
     DbResult add(FilingRecord& record);
