@@ -76,8 +76,8 @@ struct ImportOutcome {
     DbResult error;
 };
 
-// Opens the store's database for writing (creating it when missing), then for each row in order: looks
-// the row up by the plan's key, adds, overwrites or passes over it by the plan's treatment.
+// Opens the store's database for writing (creating it when missing), then for each row in order:
+// looks the row up by the plan's key, adds, overwrites or passes over it by the plan's treatment.
 // Rows are saved in batches (at most 200 rows or 100 ms, and always before the user is
 // asked), each batch one transaction; `imported` counts the rows of committed batches only.
 // Closes the database before it returns. Values are bound, never spliced into SQL.

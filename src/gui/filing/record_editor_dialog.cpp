@@ -47,8 +47,7 @@ const QString kBadMac = QStringLiteral("无效的MAC地址!须符合“00-0A-E4-
 
 }  // namespace
 
-RecordEditorDialog::RecordEditorDialog(const QString& recordId, QWidget* parent,
-                                       FilingStore& store)
+RecordEditorDialog::RecordEditorDialog(const QString& recordId, QWidget* parent, FilingStore& store)
     : QDialog(parent), store_(store), recordId_(recordId) {
     setObjectName(QString::fromLatin1(names::kRecordEditor));
     setWindowTitle(QStringLiteral("添加修改备案信息"));

@@ -290,8 +290,7 @@ TEST(ComparisonCommands, LowerIdWinsWhateverTheListSort) {
         p.addScan(ip, kMacA);
         p.compareMacCheck->setChecked(false);
         p.controller->compareAll();
-        EXPECT_EQ(p.findings(), QStringList{FindingIpFiledForOther(kMacA, ip, kMacB)})
-            << sort.name;
+        EXPECT_EQ(p.findings(), QStringList{FindingIpFiledForOther(kMacA, ip, kMacB)}) << sort.name;
         EXPECT_EQ(Panel::selectedRow(p.filingList), rowOfId("1")) << sort.name;
 
         const QString stranger = "00-0A-E4-20-53-60";
