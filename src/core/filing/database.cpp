@@ -11,7 +11,6 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -304,23 +303,19 @@ DbResult OpenShared(const SqlQuery& query) {
     return SharedRecordset().Open(query, SharedConnection());
 }
 
-DbResult QueryReadOnly(const QString& path, const SqlQuery& query, Recordset& into) {
-    into.Close();
+DbResult OpenReadOnlyConnection(const QString& path, const QString& connectionName) {
     if (!QFileInfo(path).isFile())
         return DbResult::Error(kDbErrNoDatabaseFile,
                                QStringLiteral("数据库文件“") + path + QStringLiteral("”不存在"));
     if (DbResult r = CheckFilingDatabase(path); !r) return r;
-    static std::atomic<int> serial{0};
-    const QString name = QStringLiteral("zelvarin-filing-read-%1").arg(serial++);
     DbResult result;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
         db.setDatabaseName(ExistingFileUri(path, QStringLiteral("ro")));
-        result = db.open() ? into.Open(query, db) : FromSqlError(db.lastError());
-        db.close();
+        if (!db.open()) result = FromSqlError(db.lastError());
     }
-    QSqlDatabase::removeDatabase(name);
+    if (!result) QSqlDatabase::removeDatabase(connectionName);
     return result;
 }
 

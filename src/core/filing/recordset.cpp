@@ -100,6 +100,12 @@ QString Recordset::Value(int position) const {
     return v.isNull() ? QString() : v.toString();
 }
 
+QVariant Recordset::StoredValue(int position) const {
+    const QVariantList* fields = CurrentFields();
+    if (!fields || position < 0 || position >= fields->size()) return QVariant();
+    return (*fields)[position];
+}
+
 void Recordset::AddNew() {
     if (!open_) return;
     edit_ = Edit::Adding;

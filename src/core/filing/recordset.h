@@ -43,6 +43,8 @@ class Recordset {
     // Field of the current row (or of the row being added or changed) as text.
     QString Value(int position) const;
     QString Value(const QString& name) const { return Value(FieldIndex(name)); }
+    // The same field as stored: a number stays a number, a null stays null.
+    QVariant StoredValue(int position) const;
 
     // Starts a new row; its fields are null until set.
     void AddNew();

@@ -49,7 +49,7 @@ struct Finding {
 // moment apart differ).
 QString FindingStamp(const QDateTime& at, const QLocale& locale = QLocale::system());
 
-// The filing list's rows in display order, with an index built once so that each lookup
+// The filed records in ascending ID order, with an index built once so that each lookup
 // gives the answer of a walk from the top (first match wins) without walking.
 class FilingLookup {
   public:

@@ -23,7 +23,6 @@ DatabaseCommands::DatabaseCommands(QWidget* window, QObject* parent)
     : QObject(parent), window_(window) {}
 
 void DatabaseCommands::backup() {
-    CloseDB();
     BackupResult r;
     {
         BusyCursor busy;
@@ -46,7 +45,6 @@ void DatabaseCommands::restore() {
                                   QStringLiteral("提示"), Prompter::Icon::Information,
                                   Prompter::Yes | Prompter::No, Prompter::No) != Prompter::Yes)
         return;
-    CloseDB();
     DbResult r;
     {
         BusyCursor busy;
@@ -63,7 +61,6 @@ void DatabaseCommands::restore() {
 
 void DatabaseCommands::compact() {
     if (!ReportIfFailed(window_, CheckDatabaseWritable())) return;
-    CloseDB();
     DbResult r;
     {
         BusyCursor busy;
