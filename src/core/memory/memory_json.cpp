@@ -12,6 +12,10 @@ QString IsoTime(const QDateTime& at) {
     return at.toOffsetFromUtc(at.offsetFromUtc()).toString(Qt::ISODate);
 }
 
+QString ReadableTime(const QDateTime& at) {
+    return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 QByteArray IncidentJson(const Incident& i) {
     const QJsonObject o{{QStringLiteral("id"), i.id},
                         {QStringLiteral("kind"), i.kind},

@@ -15,5 +15,7 @@ QByteArray SightingJson(const Sighting& sighting);
 QByteArray IgnoreRuleJson(const IgnoreRule& rule);
 
 QString IsoTime(const QDateTime& at);
+// Local time as people read it in lists: "yyyy-MM-dd HH:mm:ss".
+QString ReadableTime(const QDateTime& at);
 
 }  // namespace zelvarin
