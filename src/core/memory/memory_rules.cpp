@@ -104,7 +104,7 @@ bool IsIncidentKind(const QString& kind) {
                                     QStringLiteral("mac-filed-with-other"),
                                     QStringLiteral("mac-not-filed"),
                                     kExpectedHostDown,
-                                    QStringLiteral("ip-conflict")};
+                                    kIpConflict};
     return kKinds.contains(kind);
 }
 

@@ -442,7 +442,28 @@ DbResult MemoryStore::writeScan(const ScanRunRecord& run, RecordOutcome* outcome
                 return r;
         }
     }
+    if (run.method == ScanMethodName(ScanMethod::Arp))
+        if (DbResult r = closeSettledConflicts(run); !r) return r;
     if (DbResult r = incidents.expire(); !r) return r;
+    return {};
+}
+
+// Only ARP hears every machine that claims an address. An address that one MAC answered for
+// has its conflict corrected; where several still answer, an incident naming another lowest
+// MAC describes a conflict that is no longer the one seen (the comparison raises the current
+// one).
+DbResult MemoryStore::closeSettledConflicts(const ScanRunRecord& run) {
+    QSqlQuery close(db_);
+    if (DbResult r = Prepare(close, QStringLiteral("UPDATE incidents SET state = 'closed', reason "
+                                                   "= ? WHERE kind = ? AND ip = ? AND mac <> ? "
+                                                   "AND state <> 'closed'"));
+        !r)
+        return r;
+    for (const ScanRow& row : run.rows) {
+        if (row.isSilent()) continue;
+        const QString keep = row.otherMacs.isEmpty() ? QString() : Upper(row.mac);
+        if (DbResult r = Run(close, {kClosedCorrected, kIpConflict, row.ip, keep}); !r) return r;
+    }
     return {};
 }
 

@@ -93,6 +93,7 @@ class MemoryStore {
   private:
     DbResult writeScan(const ScanRunRecord& run, RecordOutcome* outcome);
     DbResult writeComparison(const ComparisonRecord& comparison, RecordOutcome* outcome);
+    DbResult closeSettledConflicts(const ScanRunRecord& run);
 
     QSqlDatabase db_;
 };

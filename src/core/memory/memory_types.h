@@ -23,6 +23,7 @@ struct Sighting {
 // Incident kinds by their script names: the four finding kinds and the one of a machine
 // expected online that stopped answering.
 inline const QString kExpectedHostDown = QStringLiteral("expected-host-down");
+inline const QString kIpConflict = QStringLiteral("ip-conflict");
 
 enum class IncidentState { Open, Acknowledged, Closed };
 QString IncidentStateName(IncidentState state);  // "open", "acknowledged", "closed"

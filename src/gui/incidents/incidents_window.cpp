@@ -3,6 +3,7 @@
 #include "core/filing/database.h"
 #include "core/memory/memory_database.h"
 #include "core/memory/memory_json.h"
+#include "core/vendors/mac_vendors.h"
 #include "gui/filing/record_editor_dialog.h"
 #include "gui/incidents/incident_dialogs.h"
 #include "gui/incidents/incident_texts.h"
@@ -26,7 +27,7 @@ namespace {
 // The first page: enough for any screen, quick on a database with years of history.
 constexpr int kPageSize = 1000;
 
-enum Column { kKind, kIp, kMac, kFiled, kFirstSeen, kLastSeen, kTimes, kState, kNote };
+enum Column { kKind, kIp, kMac, kVendor, kFiled, kFirstSeen, kLastSeen, kTimes, kState, kNote };
 
 // Sorts the count column as a number.
 class IncidentItem : public QTreeWidgetItem {
@@ -66,10 +67,11 @@ IncidentsWindow::IncidentsWindow(MemoryRecorder* recorder, QWidget* parent)
     list_ = new QTreeWidget(this);
     list_->setObjectName(QString::fromLatin1(kIncidentList));
     list_->setRootIsDecorated(false);
-    list_->setHeaderLabels(
-        {QStringLiteral("类型"), QStringLiteral("IP地址"), QStringLiteral("MAC地址"),
-         QStringLiteral("备案"), QStringLiteral("首次发现"), QStringLiteral("最近发现"),
-         QStringLiteral("次数"), QStringLiteral("状态"), QStringLiteral("备注")});
+    list_->setHeaderLabels({QStringLiteral("类型"), QStringLiteral("IP地址"),
+                            QStringLiteral("MAC地址"), QStringLiteral("厂商"),
+                            QStringLiteral("备案"), QStringLiteral("首次发现"),
+                            QStringLiteral("最近发现"), QStringLiteral("次数"),
+                            QStringLiteral("状态"), QStringLiteral("备注")});
     list_->setSortingEnabled(true);
     list_->sortByColumn(kLastSeen, Qt::DescendingOrder);
     list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -116,6 +118,7 @@ void IncidentsWindow::reload() {
     QString problem = r ? QString() : r.description();
     if (problem.isEmpty() && recorder_ && !recorder_->lastProblem().isEmpty())
         problem = QStringLiteral("扫描结果未记录：") + recorder_->lastProblem();
+    if (problem.isEmpty() && SharedMacVendors().isEmpty()) problem = kVendorDataMissing;
     problemLabel_->setText(problem);
 
     list_->setSortingEnabled(false);
@@ -126,6 +129,7 @@ void IncidentsWindow::reload() {
         item->setText(kKind, IncidentKindText(in.kind));
         item->setText(kIp, in.ip);
         item->setText(kMac, in.mac);
+        item->setText(kVendor, SharedMacVendors().vendorOf(in.mac));
         item->setText(kFiled, in.filed);
         item->setText(kFirstSeen, ReadableTime(in.firstSeen));
         item->setText(kLastSeen, ReadableTime(in.lastSeen));

@@ -245,6 +245,7 @@ class MainWindow : public QMainWindow {
     QAction* exitAction_ = nullptr;
     QAction* expectedOnlineAction_ = nullptr;
     QAction* incidentsAction_ = nullptr;
+    QAction* reportConflictsAction_ = nullptr;
 
     // Parts.
     ScanDriver* driver_ = nullptr;

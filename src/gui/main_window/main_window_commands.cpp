@@ -42,7 +42,8 @@ void MainWindow::buildParts() {
                                           .findingsList = findingsList_,
                                           .compareIpCheck = compareIpCheck_,
                                           .compareMacCheck = compareMacCheck_,
-                                          .clearBeforeCompareCheck = clearBeforeCompareCheck_},
+                                          .clearBeforeCompareCheck = clearBeforeCompareCheck_,
+                                          .reportConflictsAction = reportConflictsAction_},
                                          this);
     AutoMonitor::Hooks monitorHooks;
     monitorHooks.runScan = [this] { runScan(); };
@@ -145,6 +146,8 @@ void MainWindow::connectCommands() {
     connect(comparison_, &ComparisonCommands::compared, incidents_->recorder(),
             &MemoryRecorder::recordComparison);
     connect(incidentsAction_, &QAction::triggered, incidents_, &IncidentCommands::openIncidents);
+    connect(reportConflictsAction_, &QAction::toggled, this,
+            [](bool on) { QSettings().setValue(QStringLiteral("monitor/reportIpConflicts"), on); });
     connect(filingMenu_, &QMenu::aboutToShow, incidents_,
             [this] { incidents_->showExpectedOnline(expectedOnlineAction_); });
     connect(expectedOnlineAction_, &QAction::toggled, incidents_,

@@ -86,6 +86,11 @@ void MainWindow::buildMenus() {
     printFindingsAction_ = Entry(monitorMenu_, kPrintFindingsAction, QStringLiteral("打印"));
     Separator(monitorMenu_, kMonitorMenuLine1);
     incidentsAction_ = Entry(monitorMenu_, kIncidentsAction, QStringLiteral("事件..."));
+    reportConflictsAction_ =
+        Entry(monitorMenu_, kReportConflictsAction, QStringLiteral("报告IP地址冲突"));
+    reportConflictsAction_->setCheckable(true);
+    reportConflictsAction_->setChecked(
+        QSettings().value(QStringLiteral("monitor/reportIpConflicts"), false).toBool());
 
     trayMenu_ = MakeMenu(this, kTrayMenu, QStringLiteral("系统"));
     openWindowAction_ = Entry(trayMenu_, kOpenWindowAction, QStringLiteral("打开主界面"));

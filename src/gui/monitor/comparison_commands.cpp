@@ -4,7 +4,9 @@
 #include "core/memory/memory_database.h"
 #include "core/monitor/comparison.h"
 #include "gui/widgets/list_images.h"
+#include "gui/widgets/scan_list_rows.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QTreeWidget>
 
@@ -24,6 +26,12 @@ constexpr int kFindingColumn = 2;
 
 AddressPair PairOf(const QTreeWidgetItem* item) {
     return {item->text(kIpColumn), item->text(kMacColumn)};
+}
+
+// An address that several MACs answered for in the scan that filled the list.
+void AddConflictOf(const QTreeWidgetItem* scanItem, FullComparison& result) {
+    const ScanRow row = ScanListRow(scanItem);
+    AddIpConflict(result, row.ip, row.mac, row.otherMacs);
 }
 
 // The filing list's rows in ascending ID order (the hidden ID column), whatever the list's
@@ -77,7 +85,10 @@ QTreeWidgetItem* AddFinding(QTreeWidget* findingsList, const QIcon& findingImage
 }
 
 ComparisonCommands::ComparisonCommands(Controls controls, QObject* parent)
-    : QObject(parent), c_(controls), findingImage_(ListImage(kImageFinding)) {}
+    : QObject(parent),
+      c_(controls),
+      findingImage_(ListImage(kImageFinding)),
+      conflictImage_(ConflictImage()) {}
 
 void ComparisonCommands::compareAll() {
     QTreeWidget* scan = c_.scanList;
@@ -89,10 +100,11 @@ void ComparisonCommands::compareAll() {
     rows.reserve(n);
     for (int i = 0; i < n; ++i) rows.append(PairOf(scan->topLevelItem(i)));
     const FilingRows filing = ReadFilingList(c_.filingList);
-    const FullComparison result = CompareAll(rows, filing.lookup, ChecksOf(c_));
+    FullComparison result = CompareAll(rows, filing.lookup, ChecksOf(c_));
+    for (int i = 0; i < n; ++i) AddConflictOf(scan->topLevelItem(i), result);
     // The walk selects each scan row in turn and ends on the last.
     SelectOnly(scan, scan->topLevelItem(n - 1));
-    writeFindings(result.findings);
+    writeFindings(result.details);
     settleFilingList(result.trace, filing.listRows);
     tellCompared(result.details, std::move(rows));
 }
@@ -110,14 +122,14 @@ void ComparisonCommands::compareSelected() {
     // empty findings list.
     if (c_.clearBeforeCompareCheck->isChecked()) c_.findingsList->clear();
 
-    LookupTrace trace;
-    QStringList findings;
-    QVector<Finding> details;
+    FullComparison result;
     const FilingRows filing = ReadFilingList(c_.filingList);
-    CompareScanRow(filing.lookup, row, ChecksOf(c_), trace, findings, &details);
-    writeFindings(findings);
-    settleFilingList(trace, filing.listRows);
-    tellCompared(details, {row});
+    CompareScanRow(filing.lookup, row, ChecksOf(c_), result.trace, result.findings,
+                   &result.details);
+    AddConflictOf(item, result);
+    writeFindings(result.details);
+    settleFilingList(result.trace, filing.listRows);
+    tellCompared(result.details, {row});
 }
 
 void ComparisonCommands::tellCompared(const QVector<Finding>& details, QVector<AddressPair> rows) {
@@ -130,10 +142,17 @@ void ComparisonCommands::tellCompared(const QVector<Finding>& details, QVector<A
     emit compared(record);
 }
 
-void ComparisonCommands::writeFindings(const QStringList& findings) {
-    for (const QString& text : findings)
-        AddFinding(c_.findingsList, findingImage_, now_())->setText(kFindingColumn, text);
-    if (!findings.isEmpty()) emit findingsWritten(findings);
+void ComparisonCommands::writeFindings(const QVector<Finding>& findings) {
+    const bool showConflicts = c_.reportConflictsAction && c_.reportConflictsAction->isChecked();
+    QStringList written;
+    for (const Finding& f : findings) {
+        const bool conflict = f.kind == FindingKind::IpConflict;
+        if (conflict && !showConflicts) continue;
+        written << f.text();
+        AddFinding(c_.findingsList, conflict ? conflictImage_ : findingImage_, now_())
+            ->setText(kFindingColumn, written.last());
+    }
+    if (!written.isEmpty()) emit findingsWritten(written);
 }
 
 void ComparisonCommands::settleFilingList(const LookupTrace& trace, const QVector<int>& listRows) {

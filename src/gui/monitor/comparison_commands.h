@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QAction;
 class QCheckBox;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -36,6 +37,9 @@ class ComparisonCommands : public QObject {
         QCheckBox* compareIpCheck = nullptr;   // "以MAC为准": is the IP filed with this MAC?
         QCheckBox* compareMacCheck = nullptr;  // "以IP为准": is the MAC filed with this IP?
         QCheckBox* clearBeforeCompareCheck = nullptr;
+        // 监视 > 报告IP地址冲突: conflicts reach the findings list only while it is ticked; the
+        // network's memory records them either way.
+        QAction* reportConflictsAction = nullptr;
     };
 
     explicit ComparisonCommands(Controls controls, QObject* parent = nullptr);
@@ -56,13 +60,14 @@ class ComparisonCommands : public QObject {
     void compared(const ComparisonRecord& record);
 
   private:
-    void writeFindings(const QStringList& findings);
+    void writeFindings(const QVector<Finding>& findings);
     void tellCompared(const QVector<Finding>& details, QVector<AddressPair> rows);
     // listRows: the filing list's row of each row the lookup walked.
     void settleFilingList(const LookupTrace& trace, const QVector<int>& listRows);
 
     Controls c_;
     QIcon findingImage_;
+    QIcon conflictImage_;
     std::function<QDateTime()> now_ = [] { return QDateTime::currentDateTime(); };
 };
 

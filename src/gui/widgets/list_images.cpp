@@ -110,6 +110,21 @@ void PaintFinding(QPainter& p) {
     p.drawEllipse(QPointF(8, 12.2), 1.0, 1.0);
 }
 
+void PaintConflict(QPainter& p) {
+    // Two screens, one behind the other, under a red badge: two machines, one address.
+    Monitor(p, QColor(0x7a, 0x80, 0x86), QColor(0xc4, 0xc9, 0xce), QColor(0x97, 0x9e, 0xa5));
+    p.save();
+    p.translate(-2.2, 1.6);
+    p.scale(0.75, 0.75);
+    Monitor(p, QColor(0x35, 0x4a, 0x5f), QColor(0x8f, 0xd3, 0xff), QColor(0x2f, 0x86, 0xd6));
+    p.restore();
+    Badge(p, QColor(0xd2, 0x3a, 0x30));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(11.45, 9.3, 1.1, 2.7), 0.5, 0.5);
+    p.drawEllipse(QPointF(12, 13.1), 0.6, 0.6);
+}
+
 void PaintProgram(QPainter& p) {
     // A round scope over a small network: the lens finds the hosts.
     QLinearGradient back(0, 0, 0, 16);
@@ -143,6 +158,11 @@ QIcon ListImage(int index) {
                                   MakeIcon(PaintSilent, {16, 32}), MakeIcon(PaintFiled, {16, 32}),
                                   MakeIcon(PaintFinding, {16, 32})};
     return icons[index - 1];
+}
+
+QIcon ConflictImage() {
+    static const QIcon icon = MakeIcon(PaintConflict, {16, 32});
+    return icon;
 }
 
 QIcon ProgramIcon() {

@@ -7,10 +7,19 @@
 
 namespace zelvarin {
 
+namespace {
+
+// The further MACs of an ARP answer ride along with the row, out of sight: the row shows
+// what it always showed, and a comparison can still tell a conflict.
+constexpr int kOtherMacsRole = Qt::UserRole + 1;
+
+}  // namespace
+
 QTreeWidgetItem* MakeScanListItem(const ScanRow& row) {
     auto* item = new QTreeWidgetItem(
         QStringList{row.number, row.ip, row.mac, row.computerName, row.workgroup});
     item->setIcon(0, ListImage(ShowsAnsweringImage(row) ? kImageAnswering : kImageSilent));
+    if (!row.otherMacs.isEmpty()) item->setData(0, kOtherMacsRole, row.otherMacs);
     return item;
 }
 
@@ -22,7 +31,8 @@ void AppendScanRows(QTreeWidget* list, const QVector<ScanRow>& rows) {
 }
 
 ScanRow ScanListRow(const QTreeWidgetItem* item) {
-    return {item->text(0), item->text(1), item->text(2), item->text(3), item->text(4)};
+    return {item->text(0), item->text(1), item->text(2),
+            item->text(3), item->text(4), item->data(0, kOtherMacsRole).toStringList()};
 }
 
 QVector<ScanRow> ScanRowsOf(const QTreeWidget* list) {

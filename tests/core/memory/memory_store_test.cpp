@@ -30,9 +30,8 @@ Finding IpFiledForOther(const char* ip, const char* mac, const char* filed) {
             QString::fromLatin1(filed)};
 }
 
-ScanRow Row(const char* ip, const char* mac, const char* name = "PC") {
-    return {QStringLiteral("1"), QString::fromLatin1(ip), QString::fromLatin1(mac),
-            QString::fromLatin1(name), QStringLiteral("WORKGROUP")};
+ScanRow Row(const QString& ip, const QString& mac, const QString& name = "PC") {
+    return {QStringLiteral("1"), ip, mac, name, QStringLiteral("WORKGROUP")};
 }
 
 class MemoryStoreTest : public FilingDbTest {
@@ -65,11 +64,12 @@ class MemoryStoreTest : public FilingDbTest {
         opened_ += outcome.opened.size();
     }
     void scan(int minutes, QVector<ScanRow> rows,
-              const QString& range = QStringLiteral("10.0.0.1-20")) {
+              const QString& range = QStringLiteral("10.0.0.1-20"),
+              const QString& method = QStringLiteral("udp137")) {
         ScanRunRecord run;
         run.at = kStart.addSecs(minutes * 60);
         run.rangeKey = range;
-        run.method = QStringLiteral("udp137");
+        run.method = method;
         run.rows = std::move(rows);
         for (int i = 1; i <= 20; ++i) run.coveredIps.append(QStringLiteral("10.0.0.%1").arg(i));
         RecordOutcome outcome;
@@ -140,6 +140,42 @@ TEST_F(MemoryStoreTest, AnAddressClaimedByTwoMacsIsOneIpConflictIncident) {
     EXPECT_EQ(
         QJsonDocument::fromJson(ScanRowJson(Row("10.0.0.1", "IP无响应"))).object()["other_macs"],
         QJsonArray());
+}
+
+// A conflict ends when an ARP run hears one MAC for the address, or when the MACs still
+// answering make it another conflict; NetBIOS runs hear one machine only and prove nothing.
+TEST_F(MemoryStoreTest, ConflictIncidentsCloseWhenArpHearsTheAddressSettled) {
+    const QString ip = "10.0.0.8", low = "00-0A-E4-00-00-08", other = "02-77-00-00-00-08",
+                  third = "02-77-00-00-00-09";
+    const auto conflictRow = [&](const QString& mac, QStringList others) {
+        ScanRow row = Row(ip, mac);
+        row.otherMacs = std::move(others);
+        return row;
+    };
+    const auto raiseConflict = [&](int minutes, const QString& mac, const QStringList& others) {
+        FullComparison result;
+        AddIpConflict(result, ip, mac, others);
+        compare(minutes, result.details);
+    };
+    const auto stateOf = [&](const QString& mac) {
+        for (const Incident& in : all())
+            if (in.kind == "ip-conflict" && in.mac == mac) return in;
+        return Incident{};
+    };
+    const QString arp = QStringLiteral("arp");
+
+    raiseConflict(0, low, {other});
+    scan(5, {conflictRow(low, {other})}, "10.0.0.1-20", arp);  // still two: stays open
+    scan(10, {Row(ip, low)});                                  // NetBIOS cannot tell
+    EXPECT_EQ(stateOf(low).state, IncidentState::Open);
+
+    scan(15, {Row(ip, other)}, "10.0.0.1-20", arp);  // one machine left
+    EXPECT_EQ(stateOf(low).state, IncidentState::Closed);
+    EXPECT_EQ(stateOf(low).reason, kClosedCorrected);
+
+    raiseConflict(20, other, {third});
+    scan(25, {conflictRow(low, {other})}, "10.0.0.1-20", arp);  // a different pair now
+    EXPECT_EQ(stateOf(other).state, IncidentState::Closed);
 }
 
 // Each case: what happens after a first run that found MAC ...05 unfiled at 10.0.0.5.

@@ -65,6 +65,10 @@ TEST_F(IncidentsWindowTest, ComparisonsRaiseIncidentsOnceAndTheWindowConfirmsThe
     for (const Incident& i : shown) EXPECT_EQ(i.timesSeen, 2);
 
     auto* list = find<QTreeWidget>(window, names::kIncidentList);
+    // The maker column: both MACs are locally administered.
+    ASSERT_EQ(list->headerItem()->text(3), QStringLiteral("厂商"));
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        EXPECT_EQ(list->topLevelItem(i)->text(3), QStringLiteral("本地管理地址(可能为随机MAC)"));
     list->setCurrentItem(list->topLevelItem(0));
     find<QLineEdit>(window, names::kIncidentNoteEdit)->setText(QStringLiteral("已通知"));
     find<QPushButton>(window, names::kAcknowledgeButton)->click();

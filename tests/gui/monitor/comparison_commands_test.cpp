@@ -2,12 +2,15 @@
 #include "core/filing/filing_schema.h"
 #include "core/monitor/comparison.h"
 #include "gui/widgets/list_images.h"
+#include "gui/widgets/scan_list_rows.h"
 
 #include <gtest/gtest.h>
 
 #include "common/qt_gtest.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QSignalSpy>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -43,7 +46,8 @@ struct Panel {
                                          .findingsList = findingsList,
                                          .compareIpCheck = compareIpCheck,
                                          .compareMacCheck = compareMacCheck,
-                                         .clearBeforeCompareCheck = clearCheck});
+                                         .clearBeforeCompareCheck = clearCheck,
+                                         .reportConflictsAction = &reportConflicts});
         controller->setClock([] { return kAt; });
     }
     void addScan(const QString& ip, const QString& mac) {
@@ -74,6 +78,7 @@ struct Panel {
     QCheckBox* compareIpCheck = new QCheckBox(QStringLiteral("以MAC为准"));
     QCheckBox* compareMacCheck = new QCheckBox(QStringLiteral("以IP为准"));
     QCheckBox* clearCheck = new QCheckBox(QStringLiteral("每次比较前清除原记录"));
+    QAction reportConflicts{QStringLiteral("报告IP地址冲突")};
     QIcon image = ListImage(kImageFinding);
     std::unique_ptr<ComparisonCommands> controller;
 };
@@ -300,5 +305,46 @@ TEST(ComparisonCommands, LowerIdWinsWhateverTheListSort) {
         p.compareMacCheck->setChecked(true);
         p.controller->compareAll();
         EXPECT_EQ(Panel::selectedRow(p.filingList), rowOfId("3")) << sort.name;
+    }
+}
+
+// Two machines answered ARP for one filed address. The findings list shows the conflict, with
+// an image of its own, only while 报告IP地址冲突 is ticked; the memory hears of it either way,
+// from both comparison commands.
+TEST(ComparisonCommands, ConflictsReachTheListOnlyWhenAskedFor) {
+    const QString ip = "10.0.0.7";
+    const QString conflict =
+        "IP地址冲突：10.0.0.7 由 " + kMacA + " 和 " + kMacB + "、" + kMacC + " 同时应答";
+    for (const bool ticked : {false, true}) {
+        Panel p;
+        p.reportConflicts.setCheckable(true);
+        p.reportConflicts.setChecked(ticked);
+        p.addFiled(ip, kMacA);
+        p.scanList->addTopLevelItem(MakeScanListItem({"1", ip, kMacA, "", "", {kMacB, kMacC}}));
+        p.addScan("10.0.0.8", kSilent);
+        QSignalSpy compared(p.controller.get(), &ComparisonCommands::compared);
+        QSignalSpy written(p.controller.get(), &ComparisonCommands::findingsWritten);
+        p.controller->compareAll();
+        p.scanList->setCurrentItem(p.scanList->topLevelItem(0));
+        p.controller->compareSelected();
+
+        const QStringList expected = ticked ? QStringList{conflict, conflict} : QStringList{};
+        EXPECT_EQ(p.findings(), expected) << ticked;
+        for (int i = 0; i < p.findingsList->topLevelItemCount(); ++i) {
+            const qint64 icon = p.findingsList->topLevelItem(i)->icon(0).cacheKey();
+            EXPECT_EQ(icon, ConflictImage().cacheKey());
+            EXPECT_NE(icon, p.image.cacheKey());
+        }
+        EXPECT_EQ(written.size(), ticked ? 2 : 0);
+        ASSERT_EQ(compared.size(), 2);
+        for (const QList<QVariant>& call : compared) {
+            const auto record = call.at(0).value<ComparisonRecord>();
+            ASSERT_EQ(record.findings.size(), 1) << ticked;
+            const Finding& f = record.findings.first();
+            EXPECT_EQ(f.kind, FindingKind::IpConflict);
+            EXPECT_EQ(f.ip, ip);
+            EXPECT_EQ(f.mac, kMacA);
+            EXPECT_EQ(f.otherMacs, (QStringList{kMacB, kMacC}));
+        }
     }
 }
