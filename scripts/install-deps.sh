@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building and running Zelvarin need; with --test also
-# those of the test suite, the screenshots and the package checks (./test.sh passes it).
+# those of the test suite, the screenshots and the package checks (./test.sh passes it); with
+# --screenshots also the browser that scripts/screenshots.sh photographs the HTML report in.
 # Idempotent: packages already present are skipped, apt is not touched when none is missing.
 #
 # Services: a service that was on this machine before the script ran is never stopped,
@@ -9,10 +10,12 @@
 set -euo pipefail
 
 with_test=0
+with_screenshots=0
 for arg in "$@"; do
   case $arg in
     --test) with_test=1 ;;
-    *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+    --screenshots) with_test=1; with_screenshots=1 ;;
+    *) echo "usage: $0 [--test] [--screenshots]" >&2; exit 2 ;;
   esac
 done
 
@@ -35,6 +38,7 @@ test_packages=(
   nbtscan arp-scan
 )
 if [ $with_test -eq 1 ]; then packages+=("${test_packages[@]}"); fi
+if [ $with_screenshots -eq 1 ]; then packages+=(chromium); fi
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 

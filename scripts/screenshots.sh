@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's pictures from the real program: a lab of NetBIOS hosts in network
 # namespaces, a filing database made from a scan of it by zelvarin-cli, then the window under
-# Xvfb and openbox, driven by xdotool, scanning and comparing after two hosts changed.
+# Xvfb and openbox, driven by xdotool, scanning and comparing after two hosts changed; the
+# findings report is photographed in Chromium (scripts/install-deps.sh --screenshots).
 #   scripts/screenshots.sh [BUILD]    (default build/; writes docs/*.png)
 # Everything runs inside a private network namespace (scripts/in-netns.sh): the scan reaches
 # the lab's hosts only. The clicks assume the 1280x800 screen and openbox's placement.
@@ -69,6 +70,10 @@ sleep 5
 click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-0.5}"; }
 field() { xdotool mousemove "$1" "$2" click --repeat 3 1; xdotool type "$3"; sleep 0.2; }
 shot() { import -window "$(xdotool getactivewindow)" "$here/docs/$1.png"; }
+# Closes the active window through the window manager, as its close box would: the record
+# editor keeps Escape from dropping typed text.
+close_window() { xdotool key alt+F4; sleep 0.7; }
+peek() { [ -z "${ZELVARIN_SHOTS_DEBUG:-}" ] || import -window root "/tmp/zshot-$1.png"; }
 
 mkdir -p "$here/docs"
 field 269 502 10
@@ -81,18 +86,47 @@ click 982 486 2     # 手动全比较
 shot main-window
 click 1001 639 2    # 关于
 shot about
-xdotool key Escape
-sleep 0.5
+close_window
 click 308 166 1     # 备案 > 添加: the record editor
 xdotool key Down Return
 sleep 1.5
 shot editor
-xdotool key Escape
-sleep 0.5
+close_window
 click 269 166 1     # 扫描 > 在扫描列表中查找
 xdotool key Down Down Down Return
 sleep 1.5
 shot find
-xdotool key Escape
-sleep 0.5
+close_window
+click 269 166 1     # 扫描 > 全部转入备案表: the scan import window
+xdotool key Down Down Down Down Down Down Down Return
+sleep 1.5
+shot scan-import
+close_window
+click 308 166 1     # 备案 > EXCEL导入: the workbook import window
+for _ in $(seq 11); do xdotool key Down; done
+xdotool key Return
+sleep 1.5
+shot workbook-import
+close_window
+
+# The findings as a web page (监视 > 另存为 > 网页), photographed in a browser.
+report=$work/findings.html
+click 345 166 1     # 监视
+xdotool key Down Right Down Return
+sleep 1.5
+peek save-dialog
+xdotool type "$report"
+xdotool key Return
+sleep 1
+xdotool key Return  # 是: create the new file
+sleep 3
+peek after-save
+browser=$(command -v chromium || true)
+if [ -n "$browser" ] && [ -s "$report" ]; then
+  timeout 60 "$browser" --headless=new --no-sandbox --disable-gpu --hide-scrollbars \
+    --window-size=900,420 --screenshot="$here/docs/report.png" "file://$report" \
+    >/dev/null 2>&1 || echo "the browser took no picture of the report" >&2
+else
+  echo "no report picture: install chromium (scripts/install-deps.sh --screenshots)" >&2
+fi
 echo "pictures in $here/docs"
