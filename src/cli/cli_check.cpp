@@ -3,6 +3,7 @@
 #include "cli/cli_compare.h"
 #include "cli/cli_scan.h"
 #include "core/memory/memory_database.h"
+#include "core/vendors/mac_vendors.h"
 
 namespace zelvarin {
 
@@ -68,6 +69,7 @@ int RunCliCheck(const QStringList& args, std::FILE* out, std::FILE* err) {
         return cl.usageError(err, QStringLiteral("--format belongs to --report"));
     const std::optional<ScanPlan> plan = ScanPlanFrom(cl, err);
     if (!plan) return 2;
+    if (cl.isSet(QStringLiteral("json"))) PreloadMacVendors();
 
     // The register first: a check against a database that is not there scans nothing.
     QString error;

@@ -5,6 +5,7 @@
 #include "core/scan/range_check.h"
 #include "core/scan/raw_access.h"
 #include "core/scan/scan_file.h"
+#include "core/vendors/mac_vendors.h"
 
 namespace zelvarin {
 
@@ -108,6 +109,7 @@ int RunCliScan(const QStringList& args, std::FILE* out, std::FILE* err) {
     std::optional<ScanPlan> plan = ScanPlanFrom(cl, err);
     if (!plan) return 2;
     const bool json = cl.isSet(QStringLiteral("json"));
+    if (json) PreloadMacVendors();
 
     QVector<ScanRow> rows;
     const ScanOutcome outcome = RunCommandLineScan(

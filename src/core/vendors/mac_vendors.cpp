@@ -3,8 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <cctype>
+#include <optional>
 
 namespace zelvarin {
 
@@ -13,33 +15,49 @@ namespace {
 constexpr std::array<int, 3> kDigits = {6, 7, 9};  // hex digits of a 24, 28, 36-bit prefix
 const char* const kFiles[] = {"oui.csv", "mam.csv", "oui36.csv"};
 
-// The fields of one CSV line; quoted fields may hold commas and doubled quotes.
-QStringList CsvFields(const QString& line) {
-    QStringList fields;
-    QString field;
+// The first three fields of one CSV line, as bytes; quoted fields may hold commas and doubled
+// quotes. Bytes, not text: the registries hold some 45,000 lines and are read at start.
+int CsvFields(QByteArrayView line, std::array<QByteArray, 3>& fields) {
+    int n = 0;
+    QByteArray* field = &fields[0];
+    field->clear();
     bool quoted = false;
     for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line.at(i);
+        const char c = line[i];
         if (quoted) {
-            if (c != u'"') {
-                field += c;
-            } else if (i + 1 < line.size() && line.at(i + 1) == u'"') {
-                field += c;
+            if (c != '"') {
+                field->append(c);
+            } else if (i + 1 < line.size() && line[i + 1] == '"') {
+                field->append(c);
                 ++i;
             } else {
                 quoted = false;
             }
-        } else if (c == u'"') {
+        } else if (c == '"') {
             quoted = true;
-        } else if (c == u',') {
-            fields << field;
-            field.clear();
+        } else if (c == ',') {
+            if (++n == int(fields.size())) return n;
+            field = &fields[n];
+            field->clear();
         } else {
-            field += c;
+            field->append(c);
         }
     }
-    fields << field;
-    return fields;
+    return n + 1;
+}
+
+// The value of a prefix of hex digits; nullopt when it holds anything else.
+std::optional<quint64> HexValue(QByteArrayView digits) {
+    quint64 value = 0;
+    for (const char c : digits) {
+        const int d = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                             : -1;
+        if (d < 0) return std::nullopt;
+        value = value << 4 | quint64(d);
+    }
+    return value;
 }
 
 // Twelve upper-case hex digits, or empty when `mac` is no MAC address.
@@ -64,15 +82,20 @@ MacVendors MacVendors::Load(const QString& folder) {
 bool MacVendors::addFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        const QStringList f = CsvFields(line);
-        if (f.size() < 3) continue;
-        const QString prefix = f.at(1).trimmed().toUpper();
+    const QByteArray all = file.readAll();
+    std::array<QByteArray, 3> f;
+    for (qsizetype at = 0; at < all.size();) {
+        qsizetype end = all.indexOf('\n', at);
+        if (end < 0) end = all.size();
+        const QByteArrayView line = QByteArrayView(all).sliced(at, end - at).trimmed();
+        at = end + 1;
+        if (CsvFields(line, f) < 3) continue;
+        const QByteArrayView prefix = QByteArrayView(f[1]).trimmed();
         for (std::size_t k = 0; k < kDigits.size(); ++k) {
             if (prefix.size() != kDigits[k]) continue;
-            if (MacHex(prefix + QString(12 - prefix.size(), u'0')).isEmpty()) break;
-            byLength_[k].insert(prefix, f.at(2).trimmed());
+            if (const auto value = HexValue(prefix))
+                byLength_[k].insert(*value, QString::fromUtf8(QByteArrayView(f[2]).trimmed()));
+            break;
         }
     }
     return true;
@@ -83,7 +106,8 @@ QString MacVendors::vendorOf(const QString& mac) const {
     if (hex.isEmpty()) return {};
     if (QStringView(hex).left(2).toUInt(nullptr, 16) & 0x02) return kLocallyAdministered;
     for (std::size_t k = kDigits.size(); k-- > 0;) {
-        const auto it = byLength_[k].constFind(hex.left(kDigits[k]));
+        const auto it =
+            byLength_[k].constFind(*HexValue(QStringView(hex).left(kDigits[k]).toLatin1()));
         if (it != byLength_[k].constEnd()) return *it;
     }
     return {};
@@ -117,6 +141,12 @@ const MacVendors& SharedMacVendors() {
         return folder.isEmpty() ? MacVendors() : MacVendors::Load(folder);
     }();
     return vendors;
+}
+
+void PreloadMacVendors() {
+    // The pool is waited for when the application object goes, so the reading never races
+    // the program's exit.
+    QThreadPool::globalInstance()->start([] { SharedMacVendors(); });
 }
 
 }  // namespace zelvarin

@@ -33,8 +33,8 @@ class MacVendors {
     static bool IsMac(const QString& mac);
 
   private:
-    // By prefix length 24, 28 and 36 bits: the prefix's hex digits, upper case.
-    std::array<QHash<QString, QString>, 3> byLength_;
+    // By prefix length 24, 28 and 36 bits: the prefix's value.
+    std::array<QHash<quint64, QString>, 3> byLength_;
 };
 
 // The folder holding the registries, as the installed ieee-data package lists it; empty
@@ -44,6 +44,9 @@ QString InstalledVendorFolder();
 // The registries of the installed package, read once for the whole process; empty when
 // the package is missing.
 const MacVendors& SharedMacVendors();
+// Starts reading them on the global thread pool, for a command that will name makers once
+// the network has answered: the reading then costs no time of its own.
+void PreloadMacVendors();
 
 // Said where a maker cannot be found for want of the data.
 inline const QString kVendorDataMissing =
