@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
@@ -272,6 +273,21 @@ TEST_F(NotifyLab, TwoChecksSendOneMessagePerIncidentOnEveryChannel) {
     }
     deliveryIds.remove(QString());
     EXPECT_EQ(deliveryIds.size(), 6) << "one stable ID per message and channel";
+
+    // The digest lists the open incidents only: an acknowledged one is no longer news.
+    const QString firstId = QString::number(QJsonDocument::fromJson(posts[0].body)["id"].toInt());
+    ASSERT_EQ(RunCli({"incidents", "ack", "--db", db_, firstId}).exitCode, 0);
+    const CliRun digest = notify("digest", conf);
+    EXPECT_EQ(digest.exitCode, 0) << digest.err.toStdString();
+    ASSERT_EQ(inbox("mail").size(), 3);
+    EXPECT_EQ(DecodedSubject(inbox("mail")[2].headers["subject"]),
+              "[Zelvarin] 每日汇总：1 个未处理事件");
+    ASSERT_EQ(inbox("post").size(), 3);
+    const QJsonObject summary = QJsonDocument::fromJson(inbox("post")[2].body).object();
+    EXPECT_EQ(summary["event"].toString(), "digest");
+    ASSERT_EQ(summary["incidents"].toArray().size(), 1);
+    EXPECT_NE(summary["incidents"][0]["id"].toInteger(), firstId.toLongLong());
+    EXPECT_EQ(commandInputs().size(), 3);
 }
 
 TEST_F(NotifyLab, MailServerDownAtTheCheckGetsEveryMessageOnceWhenBack) {
