@@ -80,6 +80,28 @@ DeliveryReport DeliverOutbox(QSqlDatabase db, const NotifySettings& settings,
     return report;
 }
 
+DeliveryReport DeliverDatabaseOutbox(const QString& dbPath, const NotifySettings& settings,
+                                     const NotifySecrets& secrets, const QString& secretProblem,
+                                     bool digest, int budgetSeconds) {
+    MemoryConnection conn;
+    DeliveryReport report;
+    if (DbResult r = conn.openForRecording(dbPath); !r) {
+        report.db = r;
+        return report;
+    }
+    const QSqlDatabase db = conn.store().database();
+    if (digest)
+        if (DbResult r = QueueDigest(db, settings, LocalSensorName(), QDateTime::currentDateTime());
+            !r) {
+            report.db = r;
+            return report;
+        }
+    if (secretProblem.isEmpty()) return DeliverOutbox(db, settings, secrets, false, budgetSeconds);
+    report = DeliverOutbox(db, NotifySettings(), secrets, false, 0);
+    report.lastError = secretProblem;
+    return report;
+}
+
 DbResult QueueDigest(QSqlDatabase db, const NotifySettings& settings, const QString& sensor,
                      const QDateTime& now) {
     MemoryStore memory(db);

@@ -30,6 +30,13 @@ constexpr int kOutboxLeaseSeconds = 120;
 DeliveryReport DeliverOutbox(QSqlDatabase db, const NotifySettings& settings,
                              const NotifySecrets& secrets, bool anyTime, int budgetSeconds);
 
+// The same on a connection of its own to the filing database at dbPath, after queueing the
+// digest when asked. A secretProblem (a refused secret file) sends nothing and is reported as
+// the pass's error, with the count of what waits.
+DeliveryReport DeliverDatabaseOutbox(const QString& dbPath, const NotifySettings& settings,
+                                     const NotifySecrets& secrets, const QString& secretProblem,
+                                     bool digest, int budgetSeconds);
+
 // Queues the digest of the open incidents for every channel set.
 DbResult QueueDigest(QSqlDatabase db, const NotifySettings& settings, const QString& sensor,
                      const QDateTime& now);

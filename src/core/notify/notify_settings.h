@@ -17,7 +17,9 @@ struct NotifySettings {
     QString smtpPasswordFile;
     QString webhookUrl;
     QString webhookSecretFile;
-    QString command;     // a program and its arguments, split as a shell would but run without one
+    // A program and its arguments, run without a shell: blanks separate the arguments, double
+    // quotes keep one together (""" inside them is a quote).
+    QString command;
     QString digestTime;  // HH:MM; empty: no digest
     QString caFile;      // extra certificates to trust (a private CA)
 

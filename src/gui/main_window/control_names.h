@@ -104,13 +104,14 @@ inline constexpr char kFilingMenuLine5[] = "FilingMemoryLine";     // -
 inline constexpr char kExpectedOnlineAction[] = "ExpectedOnline";  // 应在线 (check entry)
 
 // Menu 监视.
-inline constexpr char kMonitorMenu[] = "JSmenu";                  // 监视
-inline constexpr char kSaveFindingsMenu[] = "JSmenu1";            // 另存为
-inline constexpr char kSaveFindingsTextAction[] = "JSmenu12";     // 文本(*.TXT)
-inline constexpr char kSaveFindingsHtmlAction[] = "JSmenu13";     // 网页(*.html)
-inline constexpr char kPrintFindingsAction[] = "JSmenu2";         // 打印
-inline constexpr char kMonitorMenuLine1[] = "MonitorMemoryLine";  // -
-inline constexpr char kIncidentsAction[] = "IncidentsAction";     // 事件...
+inline constexpr char kMonitorMenu[] = "JSmenu";                         // 监视
+inline constexpr char kSaveFindingsMenu[] = "JSmenu1";                   // 另存为
+inline constexpr char kSaveFindingsTextAction[] = "JSmenu12";            // 文本(*.TXT)
+inline constexpr char kSaveFindingsHtmlAction[] = "JSmenu13";            // 网页(*.html)
+inline constexpr char kPrintFindingsAction[] = "JSmenu2";                // 打印
+inline constexpr char kMonitorMenuLine1[] = "MonitorMemoryLine";         // -
+inline constexpr char kIncidentsAction[] = "IncidentsAction";            // 事件...
+inline constexpr char kNotifySettingsAction[] = "NotifySettingsAction";  // 通知设置...
 
 // Menu 系统: not in the menu bar; the notification icon pops it up.
 inline constexpr char kTrayMenu[] = "SYSmemu";           // 系统

@@ -44,6 +44,7 @@ class WorkbookExportCommands;
 class WorkbookImportCommand;
 class FindCommands;
 class IncidentCommands;
+class NotifyCommands;
 struct ScanRunRecord;
 class PingCommand;
 class ScanDriver;
@@ -245,6 +246,7 @@ class MainWindow : public QMainWindow {
     QAction* exitAction_ = nullptr;
     QAction* expectedOnlineAction_ = nullptr;
     QAction* incidentsAction_ = nullptr;
+    QAction* notifySettingsAction_ = nullptr;
 
     // Parts.
     ScanDriver* driver_ = nullptr;
@@ -263,6 +265,7 @@ class MainWindow : public QMainWindow {
     FindCommands* finder_ = nullptr;
     PingCommand* ping_ = nullptr;
     IncidentCommands* incidents_ = nullptr;
+    NotifyCommands* notify_ = nullptr;
 
     // Scan state.
     bool scanRunning_ = false;

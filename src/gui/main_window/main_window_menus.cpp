@@ -86,6 +86,8 @@ void MainWindow::buildMenus() {
     printFindingsAction_ = Entry(monitorMenu_, kPrintFindingsAction, QStringLiteral("打印"));
     Separator(monitorMenu_, kMonitorMenuLine1);
     incidentsAction_ = Entry(monitorMenu_, kIncidentsAction, QStringLiteral("事件..."));
+    notifySettingsAction_ =
+        Entry(monitorMenu_, kNotifySettingsAction, QStringLiteral("通知设置..."));
 
     trayMenu_ = MakeMenu(this, kTrayMenu, QStringLiteral("系统"));
     openWindowAction_ = Entry(trayMenu_, kOpenWindowAction, QStringLiteral("打开主界面"));
