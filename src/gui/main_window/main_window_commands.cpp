@@ -157,6 +157,7 @@ void MainWindow::connectCommands() {
     // Alerts: what a recording queued goes out at once, off the UI thread.
     connect(incidents_->recorder(), &MemoryRecorder::recorded, notify_,
             &NotifyCommands::deliverNow);
+    connect(incidents_->recorder(), &MemoryRecorder::recorded, tray_, &TrayIcon::runRecorded);
     connect(notifySettingsAction_, &QAction::triggered, notify_, &NotifyCommands::openSettings);
 
     // System.
