@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The far ends of the alert channels for the tests, on 127.0.0.1 only: an SMTP server
+"""The far ends of the alert channels for the tests, on 127.0.0.1 or the lab bridge's address: an SMTP server
 (aiosmtpd), an HTTP or HTTPS receiver, and a listener that accepts and never answers.
 Every mail and POST is written to --dir as it arrives; the process ends after --lifetime s."""
 import argparse
@@ -14,11 +14,13 @@ from aiosmtpd.controller import Controller
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--dir", required=True)
+parser.add_argument("--host", default="127.0.0.1")  # loopback, or the lab's own bridge address
 parser.add_argument("--smtp-port", type=int, default=0)
 parser.add_argument("--http-port", type=int, default=0)
 parser.add_argument("--https-cert", default="")
 parser.add_argument("--https-key", default="")
 parser.add_argument("--silent-port", type=int, default=0)
+parser.add_argument("--starttls-port", type=int, default=0)  # SMTP demanding STARTTLS, --https-cert
 parser.add_argument("--lifetime", type=float, default=60)
 args = parser.parse_args()
 
@@ -55,9 +57,14 @@ class Hook(http.server.BaseHTTPRequestHandler):
 
 
 if args.smtp_port:
-    Controller(Mailbox(), hostname="127.0.0.1", port=args.smtp_port).start()
+    Controller(Mailbox(), hostname=args.host, port=args.smtp_port).start()
+if args.starttls_port:
+    tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    tls.load_cert_chain(args.https_cert, args.https_key)
+    Controller(Mailbox(), hostname=args.host, port=args.starttls_port, tls_context=tls,
+               require_starttls=True).start()
 if args.http_port:
-    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", args.http_port), Hook)
+    httpd = http.server.ThreadingHTTPServer((args.host, args.http_port), Hook)
     if args.https_cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.https_cert, args.https_key)
@@ -66,7 +73,7 @@ if args.http_port:
 if args.silent_port:
     silent = socket.socket()
     silent.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    silent.bind(("127.0.0.1", args.silent_port))
+    silent.bind((args.host, args.silent_port))
     silent.listen(8)
 
     def accept():

@@ -37,6 +37,7 @@ constexpr int kSmtpPort = 2525;
 constexpr int kSilentPort = 2526;
 constexpr int kHttpPort = 8080;
 constexpr int kHttpsPort = 8443;
+constexpr int kStartTlsPort = 2527;
 const QString kIp = QStringLiteral("10.77.0.11");
 const QString kMac = QStringLiteral("02-77-00-00-00-0B");
 const QString kFiledMac = QStringLiteral("02-77-00-00-00-99");
@@ -371,7 +372,7 @@ TEST_F(NotifyLab, WebhookOverTlsTrustsTheConfiguredCaAndPlainHttpStaysLocal) {
     };
     QFile ext(dir_.filePath("san.ext"));
     ASSERT_TRUE(ext.open(QIODevice::WriteOnly));
-    ext.write("subjectAltName=IP:127.0.0.1\n");
+    ext.write("subjectAltName=IP:127.0.0.1,IP:10.77.0.1\n");
     ext.close();
     const QStringList ec{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
     ASSERT_TRUE(openssl(QStringList{"req", "-x509"} + ec +
@@ -398,10 +399,34 @@ TEST_F(NotifyLab, WebhookOverTlsTrustsTheConfiguredCaAndPlainHttpStaysLocal) {
     ASSERT_EQ(inbox("post").size(), 1);
     EXPECT_EQ(QJsonDocument::fromJson(inbox("post")[0].body).object()["event"].toString(), "test");
 
-    // Plain HTTP beyond loopback is refused before any connection is tried.
-    r = notify("test", config({{"webhook_url", "http://10.77.0.11:8080/hook"}}));
+    // Beyond loopback (the lab bridge's own address): mail goes only after STARTTLS, so a
+    // server that offers none gets nothing; plain HTTP is refused before any connection.
+    const QString bridge =
+        QString::fromLatin1(netlab::kPrefix) + QString::number(netlab::kScannerOctet);
+    startReceivers({"--host", bridge, "--smtp-port", QString::number(kSmtpPort), "--starttls-port",
+                    QString::number(kStartTlsPort), "--http-port", QString::number(kHttpPort),
+                    "--https-cert", dir_.filePath("srv.pem"), "--https-key",
+                    dir_.filePath("srv.key")});
+    const auto plainSettings = [&](int smtpPort) {
+        return config(
+            {{"mail_to", "admin@lab.example"},
+             {"smtp_url", QStringLiteral("smtp://%1:%2").arg(bridge).arg(smtpPort)},
+             {"webhook_url", QStringLiteral("http://%1:%2/hook").arg(bridge).arg(kHttpPort)},
+             {"ca_file", dir_.filePath("ca.pem")}});
+    };
+    r = notify("test", plainSettings(kSmtpPort));
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.out.contains("只能发往本机地址")) << r.out.toStdString();
+    const QStringList lines = r.outLines();
+    ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("mail\t失败：")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "webhook\t失败：未加密的 http:// 只能发往本机地址；请使用 https://");
+    EXPECT_TRUE(inbox("mail").isEmpty()) << "nothing was sent in the clear";
+    EXPECT_EQ(inbox("post").size(), 1) << "only the loopback test above";
+
+    r = notify("test", plainSettings(kStartTlsPort));
+    EXPECT_TRUE(r.out.startsWith("mail\t成功\n")) << r.out.toStdString();
+    ASSERT_EQ(inbox("mail").size(), 1);
+    EXPECT_EQ(DecodedSubject(inbox("mail")[0].headers["subject"]), "[Zelvarin] 测试消息");
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTime>
 
 using namespace zelvarin;
 using zelvarin::testing::WaitFor;
@@ -175,6 +176,35 @@ TEST_F(NotifyWindowTest, AComparisonsIncidentsAreDeliveredOffTheUiThreadAndWaiti
     ui->compareAllButton->click();
     ASSERT_TRUE(WaitFor([&] { return panel->isVisible(); }, 20000));
     EXPECT_EQ(panel->text(), "待发送通知：2（command：命令以退出码 1 结束）");
+}
+
+TEST_F(NotifyWindowTest, TheDigestGoesOutOnceADayOnceItsTimeHasCome) {
+    addRecord(QStringLiteral("10.1.2.10"), QStringLiteral("02-77-00-00-00-99"));  // the database
+    const QString received = scratch_.filePath("command.jsonl");
+    NotifySettings settings;
+    settings.command = "/usr/bin/tee -a " + received;
+    settings.digestTime = "23:59";
+    WriteNotifySettings(DefaultSettingsPath(), settings);
+    QWidget window;
+    QStatusBar bar(&window);
+    NotifyCommands notify(&window, &bar, std::make_unique<MapSecretStore>());
+    const auto tickAndWait = [&] {
+        notify.tick();
+        ASSERT_TRUE(WaitFor([&] { return !notify.delivering(); }, 20000));
+    };
+    if (QTime::currentTime() < QTime(23, 59)) {
+        tickAndWait();
+        EXPECT_EQ(FileText(received), "") << "not yet";
+    }
+    settings.digestTime = "00:00";
+    WriteNotifySettings(DefaultSettingsPath(), settings);
+    for (int minute = 0; minute < 3; ++minute) tickAndWait();
+    const QStringList lines = FileText(received).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1);
+    const QJsonObject digest = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+    EXPECT_EQ(digest["event"].toString(), "digest");
+    EXPECT_TRUE(digest["incidents"].isArray());
+    EXPECT_FALSE(digest["delivery_id"].toString().isEmpty());
 }
 
 }  // namespace
