@@ -337,6 +337,20 @@ TEST_F(NotifyLab, ASecretFileOthersCanReadSendsNothing) {
     EXPECT_EQ(inbox("post").size(), 2);
 }
 
+TEST_F(NotifyLab, NoNotifyQueuesNothingAndNoChannelIsAnError) {
+    startReceivers({"--http-port", QString::number(kHttpPort)});
+    const QString conf = config({{"webhook_url", "http://127.0.0.1:8080/hook"}});
+    CliRun r = RunCli(
+        {"check", "10.77.0", "11", "11", "--db", db_, "--config", conf, "--no-notify"}, 120000);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    r = notify("flush", conf);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(inbox("post").isEmpty());
+    r = notify("flush", config({}));
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("没有设置任何通道")) << r.err.toStdString();
+}
+
 TEST_F(NotifyLab, KilledWhileSendingTheOutboxKeepsEveryMessage) {
     // The mail server accepts and never answers: the check hangs in its first delivery.
     startReceivers(

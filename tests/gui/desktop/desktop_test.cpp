@@ -105,6 +105,12 @@ TEST(Tray, WithoutANotificationAreaTheWindowJustMinimises) {
 
 TEST(Tray, AHiddenTimedRunSaysOnceWhatItNewlyFound) {
     FakePrompter prompter;
+    // A database of its own: what earlier runs of the test recorded is no news to it.
+    QTemporaryDir dbFolder;
+    struct DatabaseFolder {
+        explicit DatabaseFolder(const QString& path) { SetDatabaseFolder(path); }
+        ~DatabaseFolder() { SetDatabaseFolder(QString()); }
+    } database(dbFolder.path());
     MainWindowServices services = Services(true);
     // Every address answers with one MAC, until a new machine takes them over.
     auto newcomer = std::make_shared<std::atomic<bool>>(false);
