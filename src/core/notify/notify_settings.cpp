@@ -149,11 +149,13 @@ bool IsLoopbackUrl(const QString& url) {
 QString TransportProblem(const QString& url, bool mail) {
     const QUrl u(url);
     const QString scheme = u.scheme().toLower();
-    if (!u.isValid() || u.host().isEmpty()) return QStringLiteral("地址“%1”无效").arg(url);
+    // A password written into the URL is never repeated in a message.
+    const QString shown = u.toDisplayString(QUrl::RemovePassword);
+    if (!u.isValid() || u.host().isEmpty()) return QStringLiteral("地址“%1”无效").arg(shown);
     const QString plain = mail ? QStringLiteral("smtp") : QStringLiteral("http");
     const QString secure = mail ? QStringLiteral("smtps") : QStringLiteral("https");
     if (scheme != plain && scheme != secure)
-        return QStringLiteral("地址“%1”应以 %2:// 或 %3:// 开头").arg(url, secure, plain);
+        return QStringLiteral("地址“%1”应以 %2:// 或 %3:// 开头").arg(shown, secure, plain);
     // smtp:// beyond loopback is sent only after STARTTLS, which the mail channel demands.
     if (scheme == plain && !mail && !IsLoopbackUrl(url))
         return QStringLiteral("未加密的 http:// 只能发往本机地址；请使用 https://");

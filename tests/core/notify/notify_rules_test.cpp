@@ -39,6 +39,7 @@ TEST(NotifyRules, PlainTransportOnlyToLoopback) {
         EXPECT_EQ(TransportProblem(QString::fromLatin1(c.url), c.mail).isEmpty(), c.allowed)
             << c.url;
     EXPECT_FALSE(IsLoopbackUrl("smtp://mail.example.org:587"));
+    EXPECT_FALSE(TransportProblem("ftp://user:pw-123@mail.example.org", true).contains("pw-123"));
     EXPECT_TRUE(IsLoopbackUrl("smtp://127.0.0.1:2525"));
 }
 
