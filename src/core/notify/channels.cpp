@@ -127,7 +127,8 @@ ChannelResult PostWebhook(const AlertMessage& message, const NotifySettings& set
     return {true, QString()};
 }
 
-ChannelResult RunCommand(const AlertMessage& message, const NotifySettings& settings) {
+ChannelResult RunCommand(const AlertMessage& message, const NotifySettings& settings,
+                         int timeoutSeconds) {
     QStringList args = QProcess::splitCommand(settings.command);
     if (args.isEmpty()) return {false, QStringLiteral("未设置命令")};
     QProcess p;
@@ -138,10 +139,10 @@ ChannelResult RunCommand(const AlertMessage& message, const NotifySettings& sett
         return {false, QStringLiteral("命令无法启动：%1").arg(p.errorString())};
     p.write(CommandInput(message));
     p.closeWriteChannel();
-    if (!p.waitForFinished(kChannelTimeoutSeconds * 1000)) {
+    if (!p.waitForFinished(timeoutSeconds * 1000)) {
         p.kill();
         p.waitForFinished(2000);
-        return {false, QStringLiteral("命令超过 %1 秒未结束，已终止").arg(kChannelTimeoutSeconds)};
+        return {false, QStringLiteral("命令超过 %1 秒未结束，已终止").arg(timeoutSeconds)};
     }
     if (p.exitStatus() != QProcess::NormalExit) return {false, QStringLiteral("命令异常结束")};
     if (p.exitCode() != 0) return {false, QStringLiteral("命令以退出码 %1 结束").arg(p.exitCode())};

@@ -25,7 +25,8 @@ ChannelResult PostWebhook(const AlertMessage& message, const NotifySettings& set
                           const NotifySecrets& secrets);
 // The command, started without a shell, gets the JSON on its standard input; exit 0 within
 // the time limit counts as delivered.
-ChannelResult RunCommand(const AlertMessage& message, const NotifySettings& settings);
+ChannelResult RunCommand(const AlertMessage& message, const NotifySettings& settings,
+                         int timeoutSeconds = kChannelTimeoutSeconds);
 
 // The channel by its name ("mail", "webhook", "command").
 ChannelResult SendOn(const QString& channel, const AlertMessage& message,

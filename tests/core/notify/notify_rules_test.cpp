@@ -1,9 +1,13 @@
 // The rules around the channels: which addresses may go without TLS, which secret files are
 // used, the signature, and what a mail looks like on the wire.
+#include "core/notify/channels.h"
 #include "core/notify/notify_message.h"
 #include "core/notify/notify_settings.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -117,6 +121,42 @@ TEST(NotifyRules, MailCarriesTheDeliveryIdAndAnEncodedSubject) {
     EXPECT_TRUE(mail.contains("\r\nDate: Tue, 01 Dec 2026 09:00:00 +0800\r\n"));
     EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(mail.mid(split + 4))),
               QStringLiteral("第一行\r\n第二行\r\n"));
+}
+
+TEST(NotifyRules, TheCommandGetsTheJsonWithoutAShellWithinItsTimeLimit) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath("in.json");
+    AlertMessage m;
+    m.deliveryId = QStringLiteral("d-1");
+    m.json = R"({"event":"test","ip":"10.0.0.5"})";
+    const struct {
+        QString command;
+        bool ok;
+        QString error;
+    } cases[] = {
+        // Arguments stay as written: no shell expands the $ or the ;.
+        {"/usr/bin/tee " + out + " \"" + dir.path() + "/$HOME; rm -rf x\"", true, ""},
+        {"/bin/false", false, "命令以退出码 1 结束"},
+        {"/bin/sleep 10", false, "命令超过 1 秒未结束，已终止"},
+        {dir.filePath("missing-program"), false, "命令无法启动："},
+    };
+    for (const auto& c : cases) {
+        NotifySettings settings;
+        settings.command = c.command;
+        QElapsedTimer t;
+        t.start();
+        const ChannelResult r = RunCommand(m, settings, 1);
+        EXPECT_LT(t.elapsed(), 5000) << c.command.toStdString();
+        EXPECT_EQ(r.ok, c.ok) << c.command.toStdString();
+        EXPECT_TRUE(c.error.isEmpty() ? r.error.isEmpty() : r.error.startsWith(c.error))
+            << c.command.toStdString() << ": " << r.error.toStdString();
+    }
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    EXPECT_EQ(o["delivery_id"].toString(), "d-1");
+    EXPECT_EQ(o["ip"].toString(), "10.0.0.5");
+    EXPECT_TRUE(QFile::exists(dir.filePath("$HOME; rm -rf x")));
 }
 
 }  // namespace
