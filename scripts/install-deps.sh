@@ -28,7 +28,7 @@ packages=(
   libcap2-bin fonts-wqy-microhei qt6-translations-l10n
   libxkbcommon-x11-0 libxcb-cursor0 libxcb-icccm4 libxcb-image0 libxcb-keysyms1
   libxcb-randr0 libxcb-render-util0 libxcb-shape0 libxcb-xinerama0 libxcb-xkb1
-  ieee-data
+  ieee-data libcurl4-openssl-dev qtkeychain-qt6-dev
 )
 test_packages=(
   clang clang-format python3 python3-openpyxl
@@ -36,6 +36,7 @@ test_packages=(
   xvfb xauth trayer openbox xdotool imagemagick poppler-utils
   desktop-file-utils appstream lintian dpkg-dev fakeroot
   nbtscan arp-scan
+  python3-aiosmtpd openssl
 )
 if [ $with_test -eq 1 ]; then packages+=("${test_packages[@]}"); fi
 if [ $with_screenshots -eq 1 ]; then packages+=(chromium); fi

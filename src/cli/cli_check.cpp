@@ -1,8 +1,11 @@
 #include "cli/cli_check.h"
 
 #include "cli/cli_compare.h"
+#include "cli/cli_notify.h"
 #include "cli/cli_scan.h"
 #include "core/memory/memory_database.h"
+#include "core/notify/notify_settings.h"
+#include "core/notify/outbox_store.h"
 #include "core/vendors/mac_vendors.h"
 
 namespace zelvarin {
@@ -15,8 +18,11 @@ constexpr int kSqliteLocked = 6;
 
 // Remembers what the check saw. Recording never changes what the check prints or its exit
 // code: when it cannot be done the check says so on stderr and goes on.
+// With a settings file (notify), the incidents it opens queue their notifications in the same
+// transaction, and the outbox is delivered before the check ends.
 void RecordCheck(const QString& db, const ScanRunRecord& run, const QVector<AddressPair>& compared,
-                 const FullComparison& result, CompareChecks checks, std::FILE* err) {
+                 const FullComparison& result, CompareChecks checks,
+                 const std::optional<QString>& notifyConfig, std::FILE* err) {
     MemoryConnection conn;
     DbResult r = conn.openForRecording(db);
     if (r) {
@@ -26,7 +32,15 @@ void RecordCheck(const QString& db, const ScanRunRecord& run, const QVector<Addr
         comparison.compared = compared;
         comparison.checks = checks;
         comparison.sensor = run.sensor;
-        r = conn.store().recordCheck(&run, &comparison);
+        MemoryStore store = conn.store();
+        std::optional<OutboxWriter> outbox;
+        if (notifyConfig) {
+            const NotifySettings settings = ReadNotifySettings(*notifyConfig);
+            outbox.emplace(settings.kinds, settings.channels());
+            store.setOpenedIncidentsWriter(&*outbox);
+        }
+        r = store.recordCheck(&run, &comparison);
+        if (notifyConfig) DeliverAfterCheck(store, *notifyConfig, err);
     }
     if (r) return;
     if (r.number() == kSqliteBusy || r.number() == kSqliteLocked)
@@ -38,13 +52,16 @@ void RecordCheck(const QString& db, const ScanRunRecord& run, const QVector<Addr
 }  // namespace
 
 int RunCliCheck(const QStringList& args, std::FILE* out, std::FILE* err) {
-    CommandLine cl(QStringLiteral("check PREFIX FIRST LAST --db FILE [--method udp137|arp|netbios] "
-                                  "[--patient]\n       [--no-ip-check] [--no-mac-check] "
-                                  "[--report FILE [--format txt|html]] [--json] [--no-record]"),
-                   QStringLiteral("Scans the range, compares it with the filing table of the "
-                                  "database (opened read-only)\nand prints one finding per line; "
-                                  "the scan's summary goes to stderr. Exit 0: no findings;\n1: "
-                                  "findings; 2: error."));
+    CommandLine cl(
+        QStringLiteral(
+            "check PREFIX FIRST LAST --db FILE [--method udp137|arp|netbios] "
+            "[--patient]\n       [--no-ip-check] [--no-mac-check] "
+            "[--report FILE [--format txt|html]] [--json] [--no-record]\n       [--no-notify] "
+            "[--config FILE]"),
+        QStringLiteral("Scans the range, compares it with the filing table of the "
+                       "database (opened read-only)\nand prints one finding per line; "
+                       "the scan's summary goes to stderr. Exit 0: no findings;\n1: "
+                       "findings; 2: error."));
     AddScanOptions(cl);
     cl.addOption(
         {QStringLiteral("db"), QStringLiteral("The filing database."), QStringLiteral("FILE")});
@@ -57,6 +74,9 @@ int RunCliCheck(const QStringList& args, std::FILE* out, std::FILE* err) {
     cl.addOption({QStringLiteral("json"), QStringLiteral("One JSON object per finding instead.")});
     cl.addOption({QStringLiteral("no-record"),
                   QStringLiteral("Record no sightings or incidents (the database is only read).")});
+    cl.addOption({QStringLiteral("no-notify"),
+                  QStringLiteral("Send no notifications for the incidents this check opens.")});
+    AddConfigOption(cl);
     if (auto code = cl.parse(args, 3, out, err)) return *code;
 
     const QString db = cl.value(QStringLiteral("db"));
@@ -96,8 +116,11 @@ int RunCliCheck(const QStringList& args, std::FILE* out, std::FILE* err) {
     FullComparison result = CompareAll(rows, FilingLookup(*filing), ChecksFrom(cl));
     for (const ScanRow& row : scanRows) AddIpConflict(result, row.ip, row.mac, row.otherMacs);
     if (!cl.isSet(QStringLiteral("no-record")))
-        RecordCheck(db, RunRecordFrom(*plan, startedAt, scanRows, false, LocalSensorName()), rows,
-                    result, ChecksFrom(cl), err);
+        RecordCheck(
+            db, RunRecordFrom(*plan, startedAt, scanRows, false, LocalSensorName()), rows, result,
+            ChecksFrom(cl),
+            cl.isSet(QStringLiteral("no-notify")) ? std::nullopt : std::optional(ConfigPath(cl)),
+            err);
     PrintFindings(result, cl.isSet(QStringLiteral("json")), out);
     if (cl.isSet(QStringLiteral("report"))) {
         const QString path = cl.value(QStringLiteral("report"));

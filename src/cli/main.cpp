@@ -4,6 +4,7 @@
 #include "cli/cli_db.h"
 #include "cli/cli_import_scan.h"
 #include "cli/cli_memory.h"
+#include "cli/cli_notify.h"
 #include "cli/cli_scan.h"
 #include "cli/cli_vendor.h"
 #include "cli/cli_workbook.h"
@@ -38,6 +39,7 @@ const Command kCommands[] = {
     {"ignore", "add, list or remove ignore rules", zelvarin::RunCliIgnore},
     {"expected-online", "mark filed machines that should always answer",
      zelvarin::RunCliExpectedOnline},
+    {"notify", "send a test message, the outbox now, or the daily digest", zelvarin::RunCliNotify},
     {"vendor", "the maker behind each MAC", zelvarin::RunCliVendor},
 };
 

@@ -519,12 +519,16 @@ DbResult MemoryStore::recordComparison(const ComparisonRecord& comparison, Recor
 
 DbResult MemoryStore::recordCheck(const ScanRunRecord* run, const ComparisonRecord* comparison,
                                   RecordOutcome* outcome) {
+    RecordOutcome local;
+    if (!outcome && openedWriter_) outcome = &local;
     Transaction tx(db_);
     if (DbResult r = tx.begun(); !r) return r;
     if (run)
         if (DbResult r = writeScan(*run, outcome); !r) return r;
     if (comparison)
         if (DbResult r = writeComparison(*comparison, outcome); !r) return r;
+    if (openedWriter_ && !outcome->opened.isEmpty())
+        if (DbResult r = openedWriter_->write(db_, outcome->opened); !r) return r;
     return tx.commit();
 }
 

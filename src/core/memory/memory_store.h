@@ -45,6 +45,14 @@ struct RecordOutcome {
     QVector<Incident> opened;
 };
 
+// Told of the incidents a recording opened, inside the recording's transaction, so that what it
+// writes (the alert outbox) stands or falls with them.
+class OpenedIncidentsWriter {
+  public:
+    virtual ~OpenedIncidentsWriter() = default;
+    virtual DbResult write(const QSqlDatabase& db, const QVector<Incident>& opened) = 0;
+};
+
 enum class IncidentFilter { Live, Open, Acknowledged, All };
 
 // The memory tables of a filing database: sightings, runs and their changes, incidents,
@@ -64,6 +72,9 @@ class MemoryStore {
     // A scan and its comparison in one transaction; either may be null.
     DbResult recordCheck(const ScanRunRecord* run, const ComparisonRecord* comparison,
                          RecordOutcome* outcome = nullptr);
+    // The recordings of this store tell writer (which must outlive them) what they open.
+    void setOpenedIncidentsWriter(OpenedIncidentsWriter* writer) { openedWriter_ = writer; }
+    QSqlDatabase database() const { return db_; }
 
     // Newest first by last seen.
     DbResult incidents(IncidentFilter filter, QVector<Incident>& out, int limit = -1) const;
@@ -96,6 +107,7 @@ class MemoryStore {
     DbResult closeSettledConflicts(const ScanRunRecord& run);
 
     QSqlDatabase db_;
+    OpenedIncidentsWriter* openedWriter_ = nullptr;
 };
 
 }  // namespace zelvarin

@@ -1,5 +1,7 @@
 #include "gui/desktop/tray_icon.h"
 
+#include "core/notify/notify_message.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QPainter>
@@ -90,6 +92,14 @@ void TrayIcon::remove() {
 void TrayIcon::timedRunStarted() {
     collecting_ = true;
     runFindings_.clear();
+    runRecorded_ = false;
+    runOpened_.clear();
+}
+
+void TrayIcon::runRecorded(const RecordOutcome& outcome) {
+    if (!collecting_) return;
+    runRecorded_ = true;
+    for (const Incident& i : outcome.opened) runOpened_ << IncidentFindingText(i);
 }
 
 void TrayIcon::findingsWritten(const QStringList& findings) {
@@ -98,9 +108,11 @@ void TrayIcon::findingsWritten(const QStringList& findings) {
 
 void TrayIcon::timedRunEnded() {
     collecting_ = false;
-    // One message a run, and only while nobody is looking at the window.
-    if (runFindings_.isEmpty() || !icon_ || !windowHidden()) return;
-    const QString message = FindingsWaitingMessage(runFindings_);
+    // One message a run, and only while nobody is looking at the window; a recorded run speaks
+    // of what it newly opened only.
+    const QStringList news = runRecorded_ ? runOpened_ : runFindings_;
+    if (news.isEmpty() || !icon_ || !windowHidden()) return;
+    const QString message = FindingsWaitingMessage(news);
     icon_->showMessage(QStringLiteral("Zelvarin"), message, QSystemTrayIcon::Warning);
     showWaiting(true);
     emit findingsAnnounced(message);

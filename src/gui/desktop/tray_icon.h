@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/memory/memory_store.h"
+
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
@@ -19,6 +21,8 @@ namespace zelvarin {
 // it again; a right click pops up the tray menu. Where no notification area exists, the
 // window just minimises. While the window is hidden, a timed monitor run that finds
 // something says so once, and the icon shows that findings wait until the window is back.
+// Where the run was recorded, the message names only the incidents it opened: each incident is
+// announced once, however many runs see it again.
 class TrayIcon : public QObject {
     Q_OBJECT
   public:
@@ -47,6 +51,8 @@ class TrayIcon : public QObject {
     void timedRunStarted();
     void findingsWritten(const QStringList& findings);
     void timedRunEnded();
+    // A recording of the current run: the incidents it opened.
+    void runRecorded(const RecordOutcome& outcome);
 
   signals:
     // The message about a hidden run's findings has been shown.
@@ -62,6 +68,8 @@ class TrayIcon : public QObject {
     QIcon alertIcon_;
     bool collecting_ = false;
     QStringList runFindings_;
+    bool runRecorded_ = false;
+    QStringList runOpened_;
     bool waiting_ = false;
 };
 

@@ -2,6 +2,8 @@
 
 #include "core/filing/database.h"
 #include "core/memory/memory_database.h"
+#include "core/notify/notify_settings.h"
+#include "core/notify/outbox_store.h"
 
 namespace zelvarin {
 
@@ -19,7 +21,12 @@ void MemoryRecorder::record(const ScanRunRecord* run, const ComparisonRecord* co
     MemoryConnection conn;
     RecordOutcome outcome;
     DbResult r = conn.openForRecording(DatabasePath());
-    if (r) r = conn.store().recordCheck(run, comparison, &outcome);
+    // The incidents a recording opens queue their notifications in its transaction.
+    const NotifySettings notify = ReadNotifySettings(DefaultSettingsPath());
+    OutboxWriter outbox(notify.kinds, notify.channels());
+    MemoryStore store = conn.store();
+    store.setOpenedIncidentsWriter(&outbox);
+    if (r) r = store.recordCheck(run, comparison, &outcome);
     lastProblem_ = r ? QString() : r.description();
     if (r) emit recorded(outcome);
 }

@@ -112,6 +112,7 @@ inline constexpr char kPrintFindingsAction[] = "JSmenu2";                    // 
 inline constexpr char kMonitorMenuLine1[] = "MonitorMemoryLine";             // -
 inline constexpr char kIncidentsAction[] = "IncidentsAction";                // 事件...
 inline constexpr char kReportConflictsAction[] = "ReportIpConflictsAction";  // 报告IP地址冲突
+inline constexpr char kNotifySettingsAction[] = "NotifySettingsAction";      // 通知设置...
 
 // Menu 系统: not in the menu bar; the notification icon pops it up.
 inline constexpr char kTrayMenu[] = "SYSmemu";           // 系统

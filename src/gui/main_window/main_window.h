@@ -44,6 +44,7 @@ class WorkbookExportCommands;
 class WorkbookImportCommand;
 class FindCommands;
 class IncidentCommands;
+class NotifyCommands;
 struct ScanRunRecord;
 class PingCommand;
 class ScanDriver;
@@ -246,6 +247,7 @@ class MainWindow : public QMainWindow {
     QAction* expectedOnlineAction_ = nullptr;
     QAction* incidentsAction_ = nullptr;
     QAction* reportConflictsAction_ = nullptr;
+    QAction* notifySettingsAction_ = nullptr;
 
     // Parts.
     ScanDriver* driver_ = nullptr;
@@ -264,6 +266,7 @@ class MainWindow : public QMainWindow {
     FindCommands* finder_ = nullptr;
     PingCommand* ping_ = nullptr;
     IncidentCommands* incidents_ = nullptr;
+    NotifyCommands* notify_ = nullptr;
 
     // Scan state.
     bool scanRunning_ = false;

@@ -22,6 +22,8 @@
 #include "gui/monitor/auto_monitor.h"
 #include "gui/monitor/comparison_commands.h"
 #include "gui/monitor/findings_report_commands.h"
+#include "gui/notify/notify_commands.h"
+#include "gui/notify/secret_store.h"
 #include "gui/widgets/list_double_click.h"
 #include "gui/widgets/sentence_check_box.h"
 
@@ -66,6 +68,7 @@ void MainWindow::buildParts() {
     finder_ = new FindCommands(scanList_, filingList_, this, this);
     ping_ = new PingCommand(filingList_, this, this);
     incidents_ = new IncidentCommands(filingList_, this, this);
+    notify_ = new NotifyCommands(this, statusBar_, std::make_unique<KeychainSecretStore>(), this);
 }
 
 void MainWindow::connectCommands() {
@@ -153,6 +156,12 @@ void MainWindow::connectCommands() {
     connect(expectedOnlineAction_, &QAction::toggled, incidents_,
             &IncidentCommands::setExpectedOnline);
     connect(incidents_, &IncidentCommands::filingTableChanged, filing, &FilingListPanel::reload);
+
+    // Alerts: what a recording queued goes out at once, off the UI thread.
+    connect(incidents_->recorder(), &MemoryRecorder::recorded, notify_,
+            &NotifyCommands::deliverNow);
+    connect(incidents_->recorder(), &MemoryRecorder::recorded, tray_, &TrayIcon::runRecorded);
+    connect(notifySettingsAction_, &QAction::triggered, notify_, &NotifyCommands::openSettings);
 
     // System.
     connect(exitAction_, &QAction::triggered, this, &QWidget::close);

@@ -91,6 +91,8 @@ void MainWindow::buildMenus() {
     reportConflictsAction_->setCheckable(true);
     reportConflictsAction_->setChecked(
         QSettings().value(QStringLiteral("monitor/reportIpConflicts"), false).toBool());
+    notifySettingsAction_ =
+        Entry(monitorMenu_, kNotifySettingsAction, QStringLiteral("通知设置..."));
 
     trayMenu_ = MakeMenu(this, kTrayMenu, QStringLiteral("系统"));
     openWindowAction_ = Entry(trayMenu_, kOpenWindowAction, QStringLiteral("打开主界面"));

@@ -29,6 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 #include "common/fake_prompter.h"
 #include "common/main_window_ui.h"
 #include "common/qt_gtest.h"
@@ -100,17 +103,29 @@ TEST(Tray, WithoutANotificationAreaTheWindowJustMinimises) {
     EXPECT_EQ(TrayIcons(window), 0);
 }
 
-TEST(Tray, AHiddenTimedRunWithFindingsSaysSoOnce) {
+TEST(Tray, AHiddenTimedRunSaysOnceWhatItNewlyFound) {
     FakePrompter prompter;
+    // A database of its own: what earlier runs of the test recorded is no news to it.
+    QTemporaryDir dbFolder;
+    struct DatabaseFolder {
+        explicit DatabaseFolder(const QString& path) { SetDatabaseFolder(path); }
+        ~DatabaseFolder() { SetDatabaseFolder(QString()); }
+    } database(dbFolder.path());
     MainWindowServices services = Services(true);
-    services.probeFactory = [](ScanMethod, const ProbeOptions&) -> std::unique_ptr<ScanProbe> {
+    // Every address answers with one MAC, until a new machine takes them over.
+    auto newcomer = std::make_shared<std::atomic<bool>>(false);
+    services.probeFactory = [newcomer](ScanMethod,
+                                       const ProbeOptions&) -> std::unique_ptr<ScanProbe> {
         struct Answering : ScanProbe {
+            std::shared_ptr<std::atomic<bool>> newcomer;
             ScanMethod method() const override { return ScanMethod::Udp137; }
             ProbeAnswer probe(const QString&) override {
-                return {true, "00-0A-E4-20-53-57", "WS", "WG"};
+                return {true, *newcomer ? "02-77-00-00-00-4E" : "00-0A-E4-20-53-57", "WS", "WG"};
             }
         };
-        return std::make_unique<Answering>();
+        auto probe = std::make_unique<Answering>();
+        probe->newcomer = newcomer;
+        return probe;
     };
     MainWindow window(services);
     MainWindowUi ui(window);
@@ -129,17 +144,23 @@ TEST(Tray, AHiddenTimedRunWithFindingsSaysSoOnce) {
     ASSERT_TRUE(WaitFor([&] { return ui.findingsList->topLevelItemCount() >= 4; }));
     EXPECT_TRUE(announced.isEmpty());
 
-    // Hidden: one message a run, with the count and the first finding; the icon shows it.
-    // Runs are counted from the moment the window starts hiding: the tray and the window may
-    // disagree for a run about whether it is hidden yet, so a run may also say nothing.
+    // Hidden: runs that see the same incidents again say nothing more.
     int runsSinceHiding = 0;
     QObject::connect(window.monitor(), &AutoMonitor::timedRunEnded, [&] { ++runsSinceHiding; });
     window.showMinimized();
     ASSERT_TRUE(WaitFor([&] { return !window.isVisible(); }));
     ui.clearBeforeCompareCheck->setChecked(true);
-    ASSERT_TRUE(WaitFor([&] { return announced.size() >= 2; }, 10000));
-    EXPECT_LE(announced.size(), runsSinceHiding);  // one a run, not one a finding
-    EXPECT_EQ(announced[0], QString("发现4条异常：\n") + ui.findingsList->topLevelItem(0)->text(2));
+    ASSERT_TRUE(WaitFor([&] { return runsSinceHiding >= 3; }, 10000));
+    EXPECT_TRUE(announced.isEmpty());
+
+    // A new machine: one message, with the count and the first new incident, then silence.
+    *newcomer = true;
+    ASSERT_TRUE(WaitFor([&] { return !announced.isEmpty(); }, 10000));
+    const int runsAtMessage = runsSinceHiding;
+    ASSERT_TRUE(WaitFor([&] { return runsSinceHiding >= runsAtMessage + 3; }, 10000));
+    ASSERT_EQ(announced.size(), 1);
+    EXPECT_TRUE(announced[0].startsWith("发现4条异常：\n02-77-00-00-00-4E滥用IP:"))
+        << announced[0].toStdString();
     EXPECT_TRUE(window.trayIcon()->showsWaitingFindings());
     window.monitor()->setTimerEnabled(false);
     ui.autoMonitorCheck->setChecked(false);

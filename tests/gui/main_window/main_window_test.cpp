@@ -329,7 +329,8 @@ TEST(MainWindow, MenusInOrder) {
                      "FilingMemoryLine -", "ExpectedOnline 应在线"}));
     EXPECT_EQ(Entries(Find<QMenu>(*form, "JSmenu")),
               (QStringList{"JSmenu1 另存为", "JSmenu2 打印", "MonitorMemoryLine -",
-                           "IncidentsAction 事件...", "ReportIpConflictsAction 报告IP地址冲突"}));
+                           "IncidentsAction 事件...", "ReportIpConflictsAction 报告IP地址冲突",
+                           "NotifySettingsAction 通知设置..."}));
     EXPECT_EQ(Entries(Find<QMenu>(*form, "JSmenu1")),
               (QStringList{"JSmenu12 文本(*.TXT)", "JSmenu13 网页(*.html)"}));
     EXPECT_EQ(Entries(Find<QMenu>(*form, "SYSmemu")),
