@@ -95,6 +95,18 @@ NotifySettingsDialog::NotifySettingsDialog(QString settingsPath, SecretStore* se
     caFile_ = addField(kNotifyCaFileEdit, s.caFile, QStringLiteral("可选：额外信任的CA证书"));
     f->addRow(QStringLiteral("CA证书文件："), caFile_);
 
+    // One label column through all the groups, so that the fields line up.
+    int labelWidth = 0;
+    const QList<QFormLayout*> forms = findChildren<QFormLayout*>();
+    for (QFormLayout* form : forms)
+        for (int row = 0; row < form->rowCount(); ++row)
+            if (QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole))
+                labelWidth = qMax(labelWidth, label->widget()->sizeHint().width());
+    for (QFormLayout* form : forms)
+        for (int row = 0; row < form->rowCount(); ++row)
+            if (QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole))
+                label->widget()->setMinimumWidth(labelWidth);
+
     auto* testRow = new QHBoxLayout;
     testButton_ = new QPushButton(QStringLiteral("发送测试"), this);
     testButton_->setObjectName(QString::fromLatin1(kNotifyTestButton));
