@@ -2,6 +2,7 @@
 
 #include "cli/cli_compare.h"
 #include "cli/cli_scan.h"
+#include "core/compat/kept_names.h"
 #include "core/memory/memory_database.h"
 
 namespace zelvarin {
@@ -82,12 +83,12 @@ int RunCliCheck(const QStringList& args, std::FILE* out, std::FILE* err) {
     const ScanOutcome outcome = RunCommandLineScan(
         *plan, cl.isSet(QStringLiteral("patient")), false,
         [&](const ScanRow& row) {
-            rows.append({row.ip, row.mac});
+            rows.append({row.ip, MacColumnText(row)});
             scanRows.append(row);
         },
         err);
     if (!outcome.started) {
-        PrintLine(err, QStringLiteral("Winsock初始化出错"));
+        PrintLine(err, kept::kSocketStartFailure);
         return 2;
     }
     PrintLine(err, outcome.summary);

@@ -1,5 +1,7 @@
 #include "core/export/findings_report.h"
 
+#include "core/compat/kept_names.h"
+
 #include <QSaveFile>
 #include <QStringEncoder>
 
@@ -80,7 +82,7 @@ QStringList HtmlHead(const ReportTable& table, const HtmlReportStyle& s) {
     const QChar q = u'"';
     return {
         QStringLiteral("<HTML><HEAD><TITLE>") + s.title + QStringLiteral("</TITLE></HEAD>"),
-        QStringLiteral(R"(<meta name="GENERATEDBY" content=" [KVO] ADO Recordset Export Class ">)"),
+        kept::kHtmlReportGeneratorTag,
         QStringLiteral(R"(<meta name="GENERATEDINFO" content = " )") + s.generatorAddress +
             QStringLiteral(R"( ">)"),
         QStringLiteral(R"(<BODY BGCOLOR= ")") + s.bodyBackground + QStringLiteral(R"(" Text = ")") +

@@ -9,7 +9,7 @@ namespace zelvarin {
 
 QTreeWidgetItem* MakeScanListItem(const ScanRow& row) {
     auto* item = new QTreeWidgetItem(
-        QStringList{row.number, row.ip, row.mac, row.computerName, row.workgroup});
+        QStringList{row.number, row.ip, MacColumnText(row), row.computerName, row.workgroup});
     item->setIcon(0, ListImage(ShowsAnsweringImage(row) ? kImageAnswering : kImageSilent));
     return item;
 }
@@ -22,7 +22,8 @@ void AppendScanRows(QTreeWidget* list, const QVector<ScanRow>& rows) {
 }
 
 ScanRow ScanListRow(const QTreeWidgetItem* item) {
-    return {item->text(0), item->text(1), item->text(2), item->text(3), item->text(4)};
+    return ScanRowFromColumns(item->text(0), item->text(1), item->text(2), item->text(3),
+                              item->text(4));
 }
 
 QVector<ScanRow> ScanRowsOf(const QTreeWidget* list) {
