@@ -64,7 +64,8 @@ class FileMenus : public testing::FilingDbTest {
     QStringList scanRows() const {
         QStringList out;
         for (const ScanRow& r : ScanRowsOf(ui->scanList))
-            out << QStringList{r.number, r.ip, r.mac, r.computerName, r.workgroup}.join('|');
+            out << QStringList{r.number, r.ip, MacColumnText(r), r.computerName, r.workgroup}.join(
+                '|');
         return out;
     }
 
