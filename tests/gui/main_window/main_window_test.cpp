@@ -335,10 +335,14 @@ TEST(MainWindow, MenusInOrder) {
             Entry(names::kExportFilingAction, "导出EXCEL"),
             Entry(names::kImportWorkbookAction, "EXCEL导入"), Entry(names::kFilingMenuLine4, "-"),
             Entry(names::kBackupAction, "数据库备份"), Entry(names::kRestoreAction, "数据库恢复"),
-            Entry(names::kCompactAction, "数据库压缩")}));
-    EXPECT_EQ(Entries(Find<QMenu>(*form, names::kMonitorMenu)),
-              (QStringList{Entry(names::kSaveFindingsMenu, "另存为"),
-                           Entry(names::kPrintFindingsAction, "打印")}));
+            Entry(names::kCompactAction, "数据库压缩"),
+            // Entries of our own come after the specified ones.
+            Entry(names::kFilingMenuLine5, "-"), Entry(names::kExpectedOnlineAction, "应在线")}));
+    EXPECT_EQ(
+        Entries(Find<QMenu>(*form, names::kMonitorMenu)),
+        (QStringList{
+            Entry(names::kSaveFindingsMenu, "另存为"), Entry(names::kPrintFindingsAction, "打印"),
+            Entry(names::kMonitorMenuLine1, "-"), Entry(names::kIncidentsAction, "事件...")}));
     EXPECT_EQ(Entries(Find<QMenu>(*form, names::kSaveFindingsMenu)),
               (QStringList{Entry(names::kSaveFindingsTextAction, "文本(*.TXT)"),
                            Entry(names::kSaveFindingsHtmlAction, "网页(*.html)")}));
