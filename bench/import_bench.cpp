@@ -1,6 +1,6 @@
 // Filing 1,000 scan rows into a table of 10,000 records, overwrite mode, no questions: the
 // core loop alone, and the import window's run (offscreen) with its progress bar and the
-// events it lets through per row. Every record is saved as its row is handled.
+// events it lets through per row. Rows are saved in batches of at most 200 rows or 100 ms.
 // Run inside scripts/in-netns.sh with QT_QPA_PLATFORM=offscreen; prints the median of a
 // few runs. Optional argument: the folder for the database (default: a temporary folder).
 #include "core/filing/database.h"

@@ -92,7 +92,8 @@ int RunCliCheck(const QStringList& args, std::FILE* out, std::FILE* err) {
         return 2;
     }
     PrintLine(err, outcome.summary);
-    const FullComparison result = CompareAll(rows, FilingLookup(*filing), ChecksFrom(cl));
+    FullComparison result = CompareAll(rows, FilingLookup(*filing), ChecksFrom(cl));
+    for (const ScanRow& row : scanRows) AddIpConflict(result, row.ip, row.mac, row.otherMacs);
     if (!cl.isSet(QStringLiteral("no-record")))
         RecordCheck(db, RunRecordFrom(*plan, startedAt, scanRows, false, LocalSensorName()), rows,
                     result, ChecksFrom(cl), err);

@@ -3,13 +3,11 @@
 #include "cli/command_line.h"
 #include "core/export/findings_report.h"
 #include "core/export/json_lines.h"
-#include "core/filing/database.h"
-#include "core/filing/filing_queries.h"
+#include "core/filing/filing_store.h"
 #include "core/monitor/comparison.h"
 #include "core/scan/scan_file.h"
 
 #include <QDateTime>
-#include <QFile>
 
 #include <optional>
 
@@ -17,15 +15,11 @@ namespace zelvarin {
 
 namespace {
 
+// The scan file as the window's 载入 reads it.
 std::optional<QVector<AddressPair>> LoadScanRows(const QString& path, QString& error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = path + QStringLiteral(": ") + file.errorString();
-        return std::nullopt;
-    }
-    const ScanFileContent content = ReadScanFile(file.readAll());
+    const ScanFileContent content = LoadScanFile(path);
     if (!content.ok()) {
-        error = path + QStringLiteral(": ") + content.error;
+        error = content.error;
         return std::nullopt;
     }
     QVector<AddressPair> rows;
@@ -37,16 +31,15 @@ std::optional<QVector<AddressPair>> LoadScanRows(const QString& path, QString& e
 }  // namespace
 
 std::optional<QVector<AddressPair>> LoadFilingRows(const QString& path, QString& error) {
-    Recordset rs;
-    if (const DbResult r = QueryReadOnly(path, AllRecordsById(), rs); !r) {
+    SqliteFileReader reader(path);
+    QVector<FilingRecord> records;
+    if (const DbResult r = FilingStore(reader).records(records); !r) {
         error = path + QStringLiteral(": ") + r.description();
         return std::nullopt;
     }
-    const int ip = rs.FieldIndex(QStringLiteral("IP地址"));
-    const int mac = rs.FieldIndex(QStringLiteral("MAC地址"));
     QVector<AddressPair> rows;
-    rows.reserve(rs.RecordCount());
-    for (; !rs.Eof(); rs.MoveNext()) rows.append({rs.Value(ip), rs.Value(mac)});
+    rows.reserve(records.size());
+    for (const FilingRecord& record : records) rows.append({record.ip(), record.mac()});
     return rows;
 }
 

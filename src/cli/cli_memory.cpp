@@ -33,10 +33,6 @@ void PrintJson(std::FILE* out, const QByteArray& json) {
     PrintLine(out, QString::fromUtf8(json));
 }
 
-QString Time(const QDateTime& at) {
-    return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 QString IncidentLine(const Incident& i) {
     return QStringList{QString::number(i.id),
                        i.kind,
@@ -45,8 +41,8 @@ QString IncidentLine(const Incident& i) {
                        i.filed,
                        IncidentStateName(i.state),
                        i.reason,
-                       Time(i.firstSeen),
-                       Time(i.lastSeen),
+                       ReadableTime(i.firstSeen),
+                       ReadableTime(i.lastSeen),
                        QString::number(i.timesSeen),
                        i.note}
         .join(u'\t');
@@ -142,8 +138,8 @@ int RunCliHistory(const QStringList& args, std::FILE* out, std::FILE* err) {
         if (cl.isSet(kJson))
             PrintJson(out, SightingJson(s));
         else
-            PrintLine(out, QStringList{s.ip, s.mac, s.name, s.workgroup, Time(s.firstSeen),
-                                       Time(s.lastSeen), QString::number(s.timesSeen)}
+            PrintLine(out, QStringList{s.ip, s.mac, s.name, s.workgroup, ReadableTime(s.firstSeen),
+                                       ReadableTime(s.lastSeen), QString::number(s.timesSeen)}
                                .join(u'\t'));
     }
     return 0;

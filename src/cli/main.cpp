@@ -5,6 +5,7 @@
 #include "cli/cli_import_scan.h"
 #include "cli/cli_memory.h"
 #include "cli/cli_scan.h"
+#include "cli/cli_vendor.h"
 #include "cli/cli_workbook.h"
 #include "cli/command_line.h"
 #include "core/version.h"
@@ -37,6 +38,7 @@ const Command kCommands[] = {
     {"ignore", "add, list or remove ignore rules", zelvarin::RunCliIgnore},
     {"expected-online", "mark filed machines that should always answer",
      zelvarin::RunCliExpectedOnline},
+    {"vendor", "the maker behind each MAC", zelvarin::RunCliVendor},
 };
 
 QString Overview() {

@@ -50,6 +50,7 @@ std::optional<ArpReplyFields> ParseArpReplyFrame(const std::uint8_t* frame, std:
     if (a[4] != 6 || a[5] != 4) return std::nullopt;
     if (Get16(a + 6) != kArpOpReply) return std::nullopt;
     ArpReplyFields r;
+    std::memcpy(r.etherSource.data(), frame + 6, 6);
     std::memcpy(r.senderMac.data(), a + 8, 6);
     std::memcpy(&r.senderIp, a + 14, 4);
     std::memcpy(&r.targetIp, a + 24, 4);

@@ -26,6 +26,9 @@ struct ArpReplyFields {
     std::uint32_t senderIp = 0;  // network byte order
     std::array<std::uint8_t, 6> senderMac{};
     std::uint32_t targetIp = 0;  // network byte order
+    // The frame's Ethernet source: the sender's MAC again, unless something else answers
+    // in its name.
+    std::array<std::uint8_t, 6> etherSource{};
 };
 
 // nullopt unless the bytes begin with a complete Ethernet/IPv4 ARP reply; padding after the

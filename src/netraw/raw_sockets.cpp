@@ -96,6 +96,9 @@ void DrainArpReplies(int fd, const Session& session,
         const auto reply = ParseArpReplyFrame(frame.data(), std::size_t(got));
         if (!reply || !session.answers(from.sll_ifindex, *reply, arrived)) continue;
         report(ArpReply{reply->senderIp, reply->senderMac, SinceBoot(arrived)});
+        // A frame sent from another card than the one it names: the scan hears both claims.
+        if (reply->etherSource != reply->senderMac)
+            report(ArpReply{reply->senderIp, reply->etherSource, SinceBoot(arrived)});
     }
 }
 

@@ -193,7 +193,8 @@ TEST_F(CliCompare, ReportWritesTheFindingsAsTheWindowSavesThem) {
     QFile h(html);
     ASSERT_TRUE(h.open(QIODevice::ReadOnly));
     const QString page = QStringDecoder("GBK").decode(h.readAll());
-    EXPECT_TRUE(page.startsWith("<HTML><HEAD><TITLE>Zelvarin分析结果</TITLE></HEAD>\r\n"));
+    EXPECT_TRUE(page.startsWith(
+        "<HTML><HEAD><meta charset=\"gb2312\"><TITLE>Zelvarin分析结果</TITLE></HEAD>\r\n"));
     for (const QString& finding : findings) EXPECT_TRUE(page.contains(finding));
 
     // No findings: exit 0 and a report with its header only. Errors: exit 2, nothing written.

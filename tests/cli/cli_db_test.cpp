@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "common/filing_fixture.h"
 #include "common/qt_gtest.h"
 #include "common/run_cli.h"
@@ -78,6 +81,56 @@ TEST_F(CliDb, MissingDatabaseIsNeverCreatedAndUsageErrors) {
         EXPECT_EQ(r.exitCode, 2) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(c.errPart)) << r.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(missing));
+    }
+}
+
+// A database file its user may only read, in a folder the user may write: restore and
+// compaction refuse it (as the window does) and leave it byte for byte, on the same inode.
+TEST_F(CliDb, RestoreAndCompactionRefuseADatabaseThatCanOnlyBeRead) {
+    addRecord("10.0.0.1", "00-00-00-00-00-01");
+    CloseDB();
+    const CliRun made = RunCli({"db", "backup", "--db", dbPath()});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const QString backup = made.out.trimmed();
+
+    // As root the file must belong to someone else, who runs the command.
+    const bool root = ::geteuid() == 0;
+    constexpr uid_t kNobody = 65534;
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const QString folder = base.filePath("user");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString db = folder + "/ipmac.mdb";
+    ASSERT_TRUE(QFile::copy(dbPath(), db));
+    ASSERT_TRUE(QFile::copy(backup, folder + "/saved.IPBF"));
+    QStringList as;
+    if (root) {
+        for (const QString& p : {folder, db, folder + "/saved.IPBF"})
+            if (::chown(QFile::encodeName(p).constData(), kNobody, kNobody) != 0)
+                GTEST_SKIP() << "cannot hand files to user " << kNobody << " here";
+        ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+        as = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(db).constData(), 0444), 0);
+    const QByteArray before = ReadBytes(db);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(db).constData(), &st), 0);
+    const ino_t inode = st.st_ino;
+
+    const QStringList commands[] = {
+        {"db", "restore", "--db", db, "--from", folder + "/saved.IPBF"},
+        {"db", "compact", "--db", db},
+    };
+    for (const QStringList& args : commands) {
+        const CliRun r = RunCli(args, 30000, as);
+        EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith("错误：")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("只能读取")) << r.err.toStdString();
+        EXPECT_EQ(ReadBytes(db), before);
+        ASSERT_EQ(::stat(QFile::encodeName(db).constData(), &st), 0);
+        EXPECT_EQ(st.st_ino, inode);
+        EXPECT_EQ(st.st_mode & 07777, 0444u);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"ipmac.mdb", "saved.IPBF"}));
     }
 }
 

@@ -5,8 +5,10 @@
 #include "common/qt_gtest.h"
 #include "common/run_cli.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringEncoder>
@@ -139,6 +141,58 @@ TEST_F(CliImportScan, ErrorsExitTwoWithTheReasonAndWriteNothing) {
     EXPECT_TRUE(f.readAll().startsWith("this is not a database"));
     // A bad scan file is refused before the database is touched.
     EXPECT_FALSE(QFileInfo::exists(db));
+}
+
+// A scan of `count` machines, every one with the computer name `prefix` + its number.
+QByteArray ScanOf(int count, const char* prefix) {
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("\"%1\",\"10.1.%2.%3\",\"02-00-00-00-%4-%5\",\"%6%1\",\"WG\"\r\n")
+                    .arg(i + 1)
+                    .arg(i / 250)
+                    .arg(i % 250 + 1)
+                    .arg(i / 256, 2, 16, QLatin1Char('0'))
+                    .arg(i % 256, 2, 16, QLatin1Char('0'))
+                    .arg(QString::fromLatin1(prefix));
+    return text.toLatin1();
+}
+
+// The database is compacted again and again while an import overwrites every record: the
+// number of rows the import says it filed is the number the database holds afterwards.
+TEST_F(CliImportScan, ARowReportedFiledSurvivesCompactionsDuringTheImport) {
+    constexpr int kRows = 3000;
+    WriteFile(scan, ScanOf(kRows, "OLD-"));
+    ASSERT_EQ(ImportScan({"--scan", scan, "--db", db}).exitCode, 0);
+    const QString again = dir.filePath("again.ipm");
+    WriteFile(again, ScanOf(kRows, "NEW-"));
+
+    QProcess import;
+    import.start(QStringLiteral(ZELVARIN_CLI),
+                 {"import-scan", "--scan", again, "--db", db, "--key", "mac"});
+    ASSERT_TRUE(import.waitForStarted(10000));
+    int compactions = 0, compacted = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (import.state() != QProcess::NotRunning && compactions < 200 && clock.elapsed() < 60000) {
+        const CliRun r = zelvarin::testing::RunCli({"db", "compact", "--db", db});
+        ++compactions;
+        compacted += r.exitCode == 0;
+        // Refused while the import holds the database: allowed, the database is unchanged.
+        EXPECT_TRUE(r.exitCode == 0 || r.err.contains("locked")) << r.err.toStdString();
+        import.waitForFinished(20);
+    }
+    if (import.state() != QProcess::NotRunning) {
+        ASSERT_TRUE(import.waitForFinished(60000));
+    }
+    const QString out = QString::fromUtf8(import.readAllStandardOutput());
+    const QString err = QString::fromUtf8(import.readAllStandardError());
+    ASSERT_EQ(import.exitCode(), 0) << err.toStdString();
+    EXPECT_GE(compacted, 1) << compactions << " compactions";
+    EXPECT_EQ(out, QStringLiteral("导入完毕!共导入:%1条记录;\n").arg(kRows));
+
+    const QStringList records = Records();
+    ASSERT_EQ(records.size(), kRows);
+    EXPECT_EQ(records.filter("|NEW-").size(), kRows) << compactions << " compactions";
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // itself after a delay (for hosts whose kernel is told to stay silent, arp_ignore=8).
 //
 //   nbstat_responder [--name NAME,SUFFIX[,group]]... [--unit-id HEX12] [--delay-ms N]
-//                    [--no-nbstat] [--arp-iface IF --arp-ip A.B.C.D --arp-delay-ms N]
+//                    [--no-nbstat] [--arp-iface IF --arp-ip A.B.C.D --arp-delay-ms N
+//                                   [--arp-sender-mac HEX12]]
 //
 // NAME may be "hex:..." for raw bytes (a code page 936 name). Prints "ready" once it listens.
 #include <arpa/inet.h>
@@ -46,6 +47,9 @@ struct Options {
     std::string arpIface;
     in_addr arpIp{};
     int arpDelayMs = -1;
+    // The ARP sender field names this MAC, not the card's own that the frame comes from.
+    std::uint8_t arpSenderMac[6] = {};
+    bool arpSenderGiven = false;
 };
 
 struct Pending {
@@ -115,6 +119,11 @@ Options Parse(int argc, char** argv) {
             if (inet_aton(value().c_str(), &o.arpIp) == 0) Fail("bad --arp-ip");
         } else if (a == "--arp-delay-ms") {
             o.arpDelayMs = std::atoi(value().c_str());
+        } else if (a == "--arp-sender-mac") {
+            const std::string mac = FromHex(value());
+            if (mac.size() != 6) Fail("--arp-sender-mac takes 12 hex digits");
+            std::memcpy(o.arpSenderMac, mac.data(), 6);
+            o.arpSenderGiven = true;
         } else {
             Fail("unknown argument");
         }
@@ -203,7 +212,7 @@ bool ArpReply(const std::uint8_t* f, ssize_t n, const Options& o, const std::uin
     std::uint8_t* r = reply.data() + 14;
     const std::uint8_t head[] = {0, 1, 8, 0, 6, 4, 0, 2};
     std::memcpy(r, head, sizeof head);
-    std::memcpy(r + 8, mac, 6);
+    std::memcpy(r + 8, o.arpSenderGiven ? o.arpSenderMac : mac, 6);
     std::memcpy(r + 14, &o.arpIp, 4);
     std::memcpy(r + 18, a + 8, 6);
     std::memcpy(r + 24, a + 14, 4);

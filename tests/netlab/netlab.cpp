@@ -198,7 +198,9 @@ std::string Lab::addHost(const HostSpec& wanted) {
     if (wanted.arpDelayMs >= 0 && Run({"ip", "netns", "exec", host.ns, "sh", "-c",
                                        "echo 8 > /proc/sys/net/ipv4/conf/eth0/arp_ignore"}) != 0)
         return "cannot silence the kernel's ARP in " + host.ns;
-    if (!wanted.names.empty() || wanted.arpDelayMs >= 0) {
+    if (wanted.claimsOctet > 0 && wanted.arpDelayMs >= 0)
+        return "a host answers ARP late for itself or at once for another, not both";
+    if (!wanted.names.empty() || wanted.arpDelayMs >= 0 || wanted.claimsOctet > 0) {
         if (std::string e = startResponder(host, wanted, mac); !e.empty()) return e;
     }
     if (!wanted.nmbdName.empty()) {
@@ -238,6 +240,11 @@ std::string Lab::startResponder(Host& host, const HostSpec& wanted, const Mac& m
     if (wanted.arpDelayMs >= 0)
         argv.insert(argv.end(), {"--arp-iface", "eth0", "--arp-ip", HostAddress(wanted.octet),
                                  "--arp-delay-ms", std::to_string(wanted.arpDelayMs)});
+    if (wanted.claimsOctet > 0)
+        argv.insert(argv.end(), {"--arp-iface", "eth0", "--arp-ip", HostAddress(wanted.claimsOctet),
+                                 "--arp-delay-ms", "0"});
+    if (wanted.arpSenderMac)
+        argv.insert(argv.end(), {"--arp-sender-mac", MacText(*wanted.arpSenderMac, "")});
     return startAndAwaitReady(host, argv);
 }
 

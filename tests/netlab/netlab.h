@@ -32,13 +32,15 @@ enum class EchoAnswers {
 };
 
 struct HostSpec {
-    int octet = 0;                   // 10.77.0.<octet>
-    std::optional<Mac> mac;          // default 02:77:00:00:00:<octet>
-    std::vector<NetBiosName> names;  // empty: no NBSTAT responder
-    std::optional<Mac> unitId;       // default: the host's MAC; all zeros as Samba sends
-    int replyDelayMs = 0;            // NBSTAT answered this late
-    int arpDelayMs = -1;             // >= 0: the kernel stays silent, ARP answered this late
-    std::string nmbdName;            // non-empty: run Samba's nmbd with this NetBIOS name
+    int octet = 0;                    // 10.77.0.<octet>
+    std::optional<Mac> mac;           // default 02:77:00:00:00:<octet>
+    std::vector<NetBiosName> names;   // empty: no NBSTAT responder
+    std::optional<Mac> unitId;        // default: the host's MAC; all zeros as Samba sends
+    int replyDelayMs = 0;             // NBSTAT answered this late
+    int arpDelayMs = -1;              // >= 0: the kernel stays silent, ARP answered this late
+    std::optional<Mac> arpSenderMac;  // with arpDelayMs: the replies name this MAC as sender
+    int claimsOctet = 0;              // > 0: also answers ARP for 10.77.0.<claimsOctet>, at once
+    std::string nmbdName;             // non-empty: run Samba's nmbd with this NetBIOS name
     std::string nmbdWorkgroup = "LABWG";
     EchoAnswers echo = EchoAnswers::Kernel;
     // Incoming UDP is dropped without a word (an nftables rule in the host), as a desktop's

@@ -52,8 +52,10 @@ QString FilingSheetName() {
     return QStringLiteral("Sheet1");
 }
 
-ExportResult WriteFilingSheet(const QVector<QVariantList>& records, const QString& path) {
+ExportResult WriteFilingSheet(const QVector<QVariantList>& records, const QString& path,
+                              const QString& permissionsOf) {
     WorkbookFile book(path);
+    book.UsePermissionsOf(permissionsOf);
     lxw_worksheet* sheet = book.AddSheet(FilingSheetName());
     lxw_format* header = book.AddFormat();
     lxw_format* cell = book.AddFormat();
@@ -97,7 +99,8 @@ ExportResult ExportFiling(const QString& dbPath, const QString& outputPath, bool
         if (!made) return made;
         path = made.path;
     }
-    ExportResult written = WriteFilingSheet(records, path);
+    // The records are as private in the workbook as in the database.
+    ExportResult written = WriteFilingSheet(records, path, dbPath);
     // A temporary file that never received the workbook is no use to anyone.
     if (!written && toTemp) QFile::remove(path);
     return written;

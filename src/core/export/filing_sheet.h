@@ -18,8 +18,10 @@ QString FilingSheetName();
 // phone number stays text and "=1+1" is no formula; a null or empty value as an empty cell).
 // Thin borders on every cell from A1 to the last row of column Q, empty cells too; column
 // widths fitted to the contents; A3 landscape, one page wide, centre footer
-// "第 &P 页，共 &N 页", row 1 repeated on every printed page.
-ExportResult WriteFilingSheet(const QVector<QVariantList>& records, const QString& path);
+// "第 &P 页，共 &N 页", row 1 repeated on every printed page. With permissionsOf, the file
+// takes that file's permissions (see WorkbookFile::UsePermissionsOf).
+ExportResult WriteFilingSheet(const QVector<QVariantList>& records, const QString& path,
+                              const QString& permissionsOf = QString());
 
 // The whole filing table of the database at dbPath, in the order of "select * from 备案表",
 // written to outputPath. An empty table gives NoRecords and no file; the database is only

@@ -81,7 +81,10 @@ QString TxtHeaderLine(const QStringList& headers) {
 QStringList HtmlHead(const ReportTable& table, const HtmlReportStyle& s) {
     const QChar q = u'"';
     return {
-        QStringLiteral("<HTML><HEAD><TITLE>") + s.title + QStringLiteral("</TITLE></HEAD>"),
+        // The bytes are code page 936: said before the first of them, so that no browser
+        // has to guess.
+        QStringLiteral(R"(<HTML><HEAD><meta charset="gb2312"><TITLE>)") + s.title +
+            QStringLiteral("</TITLE></HEAD>"),
         kept::kHtmlReportGeneratorTag,
         QStringLiteral(R"(<meta name="GENERATEDINFO" content = " )") + s.generatorAddress +
             QStringLiteral(R"( ">)"),

@@ -1,5 +1,8 @@
 #include "core/export/json_lines.h"
 
+#include "core/vendors/mac_vendors.h"
+
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -11,7 +14,9 @@ QByteArray ScanRowJson(const ScanRow& row) {
                         {QStringLiteral("mac"), MacColumnText(row)},
                         {QStringLiteral("name"), row.computerName},
                         {QStringLiteral("workgroup"), row.workgroup},
-                        {QStringLiteral("answered"), !row.isSilent()}};
+                        {QStringLiteral("answered"), !row.isSilent()},
+                        {QStringLiteral("vendor"), SharedMacVendors().vendorOf(row.mac)},
+                        {QStringLiteral("other_macs"), QJsonArray::fromStringList(row.otherMacs)}};
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -25,6 +30,8 @@ QString FindingKindName(FindingKind kind) {
             return QStringLiteral("mac-filed-with-other");
         case FindingKind::MacNotFiled:
             return QStringLiteral("mac-not-filed");
+        case FindingKind::IpConflict:
+            return QStringLiteral("ip-conflict");
     }
     return QString();
 }

@@ -21,8 +21,14 @@ QString CellName(int row, int column) {
     return letters + QString::number(row + 1);
 }
 
-// A new file gets the usual permissions under the user's umask, not the temporary file's 0600.
-void UseDefaultPermissions(const QString& path) {
+// A new file gets the usual permissions under the user's umask, not the temporary file's 0600,
+// or those of the file given (a filing database stays as private in a workbook).
+void GivePermissions(const QString& path, const QString& like) {
+    struct stat st {};
+    if (!like.isEmpty() && stat(QFile::encodeName(like).constData(), &st) == 0) {
+        chmod(QFile::encodeName(path).constData(), st.st_mode & 0777);
+        return;
+    }
     const mode_t mask = umask(0);
     umask(mask);
     chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
@@ -122,7 +128,7 @@ ExportResult WorkbookFile::Finish() {
             Check(error, QStringLiteral("保存文件"));
     }
     if (ok()) {
-        UseDefaultPermissions(tempPath_);
+        GivePermissions(tempPath_, permissionsOf_);
         const QByteArray from = QFile::encodeName(tempPath_), to = QFile::encodeName(path_);
         if (std::rename(from.constData(), to.constData()) != 0) {
             const int error = errno;

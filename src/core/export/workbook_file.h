@@ -33,6 +33,10 @@ class WorkbookFile {
     // Records a libxlsxwriter result; what names the step for the message.
     void Check(lxw_error error, const QString& what);
 
+    // The finished file takes the permissions of `like` (the filing database it shows)
+    // instead of the usual ones under the umask; until then it is private (0600).
+    void UsePermissionsOf(const QString& like) { permissionsOf_ = like; }
+
     // Writes the file and moves it into place; path of the result names the target.
     ExportResult Finish();
 
@@ -42,6 +46,7 @@ class WorkbookFile {
 
     QString path_;
     QString tempPath_;
+    QString permissionsOf_;
     lxw_workbook* workbook_ = nullptr;
     ExportResult failure_;
 };

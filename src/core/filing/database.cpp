@@ -11,8 +11,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <utility>
 
 #include <unistd.h>
 
@@ -104,13 +105,41 @@ QString ChooseDatabaseFolder(const QString& programFolder, bool programFolderWri
 
 namespace {
 
+QString& MoveNotice() {
+    static QString notice;
+    return notice;
+}
+
+// Earlier versions kept the per-user database one folder deeper (organisation and program
+// name both "Zelvarin"). A database there moves once, with whatever SQLite keeps beside it,
+// each by rename(2): all in one file system, no half-copied file is ever seen.
+void MoveFromEarlierUserFolder(const QString& userFolder) {
+    const QString oldFolder = userFolder + QStringLiteral("/Zelvarin");
+    const QString oldPath = JoinDatabasePath(oldFolder, DatabaseFileName());
+    const QString newPath = JoinDatabasePath(userFolder, DatabaseFileName());
+    if (!QFileInfo::exists(oldPath) || QFileInfo::exists(newPath)) return;
+    for (const char* suffix : {"-journal", "-wal", "-shm", ""}) {
+        const QString from = oldPath + QLatin1String(suffix);
+        if (!QFileInfo::exists(from)) continue;
+        if (::rename(QFile::encodeName(from).constData(),
+                     QFile::encodeName(newPath + QLatin1String(suffix)).constData()) != 0)
+            return;  // the database stays where it was and is found there next time
+    }
+    QDir().rmdir(oldFolder);  // only when nothing else is left in it
+    MoveNotice() = QStringLiteral("备案数据库已从“") + oldPath + QStringLiteral("”移到“") +
+                   newPath + QStringLiteral("”。");
+}
+
 // The database folder, and whether it is the per-user one taken because the program's own
 // folder cannot hold a database.
 QString ChosenFolder(bool* inUserFolder) {
     *inUserFolder = false;
     if (!FolderOverride().isEmpty()) return FolderOverride();
     const QString exeFolder = QCoreApplication::applicationDirPath();
-    const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // The same folder for the window and the command line, whatever their program names.
+    const QString userFolder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+        QStringLiteral("/Zelvarin");
     const QString folder =
         ChooseDatabaseFolder(exeFolder, Accessible(exeFolder, W_OK),
                              QFileInfo::exists(JoinDatabasePath(exeFolder, DatabaseFileName())),
@@ -118,6 +147,7 @@ QString ChosenFolder(bool* inUserFolder) {
     if (folder == userFolder && folder != exeFolder) {
         *inUserFolder = true;
         QDir().mkpath(userFolder);
+        MoveFromEarlierUserFolder(userFolder);
     }
     return folder;
 }
@@ -198,6 +228,10 @@ DatabaseState CurrentDatabaseState() {
     return state;
 }
 
+QString TakeDatabaseMoveNotice() {
+    return std::exchange(MoveNotice(), QString());
+}
+
 QString UserFolderNotice(const DatabaseState& state) {
     if (RunsInstalled())
         return QStringLiteral("已新建空的备案数据库“") + state.path +
@@ -269,23 +303,19 @@ DbResult OpenShared(const SqlQuery& query) {
     return SharedRecordset().Open(query, SharedConnection());
 }
 
-DbResult QueryReadOnly(const QString& path, const SqlQuery& query, Recordset& into) {
-    into.Close();
+DbResult OpenReadOnlyConnection(const QString& path, const QString& connectionName) {
     if (!QFileInfo(path).isFile())
         return DbResult::Error(kDbErrNoDatabaseFile,
                                QStringLiteral("数据库文件“") + path + QStringLiteral("”不存在"));
     if (DbResult r = CheckFilingDatabase(path); !r) return r;
-    static std::atomic<int> serial{0};
-    const QString name = QStringLiteral("zelvarin-filing-read-%1").arg(serial++);
     DbResult result;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
         db.setDatabaseName(ExistingFileUri(path, QStringLiteral("ro")));
-        result = db.open() ? into.Open(query, db) : FromSqlError(db.lastError());
-        db.close();
+        if (!db.open()) result = FromSqlError(db.lastError());
     }
-    QSqlDatabase::removeDatabase(name);
+    if (!result) QSqlDatabase::removeDatabase(connectionName);
     return result;
 }
 

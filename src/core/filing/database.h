@@ -8,9 +8,10 @@
 
 namespace zelvarin {
 
-// The filing database: the single file ipmac.mdb in the database folder. Every action opens
-// it (OpenDB), runs its queries on SharedRecordset and closes it (CloseDB); nothing is held
-// between actions.
+// The filing database: the single file ipmac.mdb in the database folder. Every action of the
+// filing store (filing_store.h) opens it (OpenDB), runs its queries on SharedRecordset and
+// closes it (CloseDB); nothing is held between actions. Only the store and the maintenance
+// of the file (backup, restore, compaction) use this module directly.
 
 QString DatabaseFileName();  // "ipmac.mdb"
 // The executable's folder when it is writable or already holds ipmac.mdb, otherwise the
@@ -66,6 +67,9 @@ DatabaseState CurrentDatabaseState();
 QString ReadOnlyNotice(const DatabaseState& state);
 // Said when the program has made a new, empty database in the per-user data folder.
 QString UserFolderNotice(const DatabaseState& state);
+// Said once after a database found in the per-user folder of earlier versions has been moved
+// to the present one; empty when there is nothing (more) to say.
+QString TakeDatabaseMoveNotice();
 
 enum class DbAccess { Read, Write };
 
@@ -90,9 +94,9 @@ Recordset& SharedRecordset();
 // Opens SharedRecordset on SharedConnection, closing it first if it is open.
 DbResult OpenShared(const SqlQuery& query);
 
-// Runs a query on the filing database at path without ever creating or changing the file:
-// a missing file is an error, an existing one must pass the start-up check. The rows are
-// fetched into `into` and the connection is closed again before this returns.
-DbResult QueryReadOnly(const QString& path, const SqlQuery& query, Recordset& into);
+// Opens the filing database at path read-only as connectionName, without ever creating or
+// changing the file: a missing file is an error, an existing one must pass the start-up check.
+// The caller closes and removes the connection.
+DbResult OpenReadOnlyConnection(const QString& path, const QString& connectionName);
 
 }  // namespace zelvarin

@@ -41,6 +41,7 @@ enum DbErrorNumber {
     kDbErrNoDatabaseFile = 9005,   // a database file that must exist does not
     kDbErrReadOnly = 9006,         // a change refused: the database can only be read
     kDbErrUnreadable = 9007,       // the database file cannot be read
+    kDbErrDuplicateKey = 9008,     // several rows share the ID of the row to change or delete
 };
 
 // The error of a Qt SQL step, numbered by SQLite's result code where it gives one.

@@ -100,6 +100,12 @@ QString Recordset::Value(int position) const {
     return v.isNull() ? QString() : v.toString();
 }
 
+QVariant Recordset::StoredValue(int position) const {
+    const QVariantList* fields = CurrentFields();
+    if (!fields || position < 0 || position >= fields->size()) return QVariant();
+    return (*fields)[position];
+}
+
 void Recordset::AddNew() {
     if (!open_) return;
     edit_ = Edit::Adding;
@@ -220,12 +226,33 @@ DbResult Recordset::Change() {
     values << rows_[pos_][keyIndex_];
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE \"ID\"=?")
                             .arg(Quoted(table_), sets.join(QLatin1Char(',')));
-    qint64 affected = 0;
-    if (DbResult r = Exec(sql, values, &affected, nullptr); !r) return r;
-    // Someone else removed the row since it was read: the change went nowhere.
-    if (affected != 1) return NoCurrentRecord();
+    if (DbResult r = ExecOnOneRow(sql, values); !r) return r;
     rows_[pos_] = buffer_;
     return {};
+}
+
+// Runs a change that must reach exactly the current row, inside a savepoint (a transaction of
+// its own outside one): kept only when it did. A table from another tool may hold two rows
+// with the same ID; none of them is changed then.
+DbResult Recordset::ExecOnOneRow(const QString& sql, const QVariantList& values) const {
+    const QString savepoint = QStringLiteral("zelvarin_one_row");
+    if (DbResult r = Exec(QStringLiteral("SAVEPOINT ") + savepoint, {}, nullptr, nullptr); !r)
+        return r;
+    qint64 affected = 0;
+    DbResult r = Exec(sql, values, &affected, nullptr);
+    // Someone else removed the row since it was read: the change went nowhere.
+    if (r && affected == 0) r = NoCurrentRecord();
+    if (r && affected > 1)
+        r = DbResult::Error(kDbErrDuplicateKey,
+                            QStringLiteral("表“%1”中有%2条记录的ID为%3，未作改动")
+                                .arg(table_)
+                                .arg(affected)
+                                .arg(rows_[pos_][keyIndex_].toString()));
+    if (!r) (void)Exec(QStringLiteral("ROLLBACK TO ") + savepoint, {}, nullptr, nullptr);
+    if (DbResult released = Exec(QStringLiteral("RELEASE ") + savepoint, {}, nullptr, nullptr);
+        r && !released)
+        return released;
+    return r;
 }
 
 DbResult Recordset::Update() {
@@ -248,12 +275,11 @@ DbResult Recordset::Delete() {
     if (Eof()) return NoCurrentRecord();
     if (table_.isEmpty() || keyIndex_ < 0)
         return DbResult::Error(kDbErrGeneric, QStringLiteral("此记录集不可更新"));
-    qint64 affected = 0;
-    if (DbResult r = Exec(QStringLiteral("DELETE FROM %1 WHERE \"ID\"=?").arg(Quoted(table_)),
-                          {rows_[pos_][keyIndex_]}, &affected, nullptr);
+    if (DbResult r =
+            ExecOnOneRow(QStringLiteral("DELETE FROM %1 WHERE \"ID\"=?").arg(Quoted(table_)),
+                         {rows_[pos_][keyIndex_]});
         !r)
         return r;
-    if (affected != 1) return NoCurrentRecord();
     rows_.removeAt(pos_);
     return {};
 }

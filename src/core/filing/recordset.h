@@ -43,6 +43,8 @@ class Recordset {
     // Field of the current row (or of the row being added or changed) as text.
     QString Value(int position) const;
     QString Value(const QString& name) const { return Value(FieldIndex(name)); }
+    // The same field as stored: a number stays a number, a null stays null.
+    QVariant StoredValue(int position) const;
 
     // Starts a new row; its fields are null until set.
     void AddNew();
@@ -52,13 +54,16 @@ class Recordset {
     // the table gave it, or, where the table does not assign IDs itself and none was set,
     // one more than the highest ID in the table.
     DbResult Update();
-    // Deletes the current row from the table and from this result.
+    // Deletes the current row from the table and from this result. Update and Delete change
+    // exactly the row with the current row's ID, or nothing (kDbErrDuplicateKey when the
+    // table holds several rows with that ID).
     DbResult Delete();
 
   private:
     const QVariantList* CurrentFields() const;
     DbResult Exec(const QString& sql, const QVariantList& values, qint64* affected,
                   QVariant* insertId) const;
+    DbResult ExecOnOneRow(const QString& sql, const QVariantList& values) const;
     DbResult Insert();
     DbResult Change();
     DbResult TableAssignsKey(bool* assigns);

@@ -1,7 +1,6 @@
 #include "core/import/import_loop.h"
 
-#include "core/filing/database.h"
-#include "core/filing/filing_queries.h"
+#include <QElapsedTimer>
 
 namespace zelvarin {
 
@@ -12,36 +11,81 @@ QString NotNull(const QString& text) {
     return text.isNull() ? QString(QLatin1String("")) : text;
 }
 
-DbResult WriteRow(Recordset& rs, const ImportRow& row, const QVector<int>& columns) {
-    for (int position : columns) {
-        if (position <= 0 || position >= kFilingColumnCount) continue;
-        if (DbResult r = rs.SetValue(FilingColumns()[position], NotNull(row.values[position])); !r)
-            return r;
-    }
-    return rs.Update();
+FilingRecord ValuesOf(const ImportRow& row) {
+    FilingRecord record;
+    for (int i = 1; i < kFilingColumnCount; ++i) record.values[i] = NotNull(row.values[i]);
+    return record;
 }
 
 enum class RowStep { Written, Passed, Cancelled };
 
+// Rows are filed in batches, each one transaction: one commit per row costs a flush each. A
+// batch ends after kBatchRows rows or kBatchMilliseconds, and before every question to the
+// user, so that the table is never held while the user thinks. A row counts as filed once
+// its batch is committed; a crash loses the batch in progress and nothing else. Each batch
+// takes the write lock when it begins (BEGIN IMMEDIATE), so another writer makes it wait
+// rather than fail half-way.
+constexpr int kBatchRows = 200;
+constexpr qint64 kBatchMilliseconds = 100;
+
+class Batch {
+  public:
+    // filed grows by the rows of each batch once they are saved.
+    Batch(FilingSession& session, int* filed) : session_(session), filed_(filed) {}
+    DbResult begin() {
+        if (DbResult r = session_.begin(); !r) return r;
+        open_ = true;
+        timer_.start();
+        return {};
+    }
+    void add() { ++rows_; }
+    bool isOpen() const { return open_; }
+    bool full() const {
+        return open_ && (rows_ >= kBatchRows || timer_.elapsed() >= kBatchMilliseconds);
+    }
+    DbResult commit() {
+        if (!open_) return {};
+        open_ = false;
+        if (DbResult r = session_.commit(); !r) {
+            rows_ = 0;
+            return r;
+        }
+        *filed_ += rows_;
+        rows_ = 0;
+        return {};
+    }
+
+  private:
+    FilingSession& session_;
+    int* filed_;
+    bool open_ = false;
+    int rows_ = 0;
+    QElapsedTimer timer_;
+};
+
 // One row against the table: the lookup, then add, overwrite or pass over.
 DbResult HandleRow(const ImportRow& row, const ImportPlan& plan, const ImportHooks& hooks,
-                   RowStep& step) {
+                   FilingSession& session, Batch& batch, RowStep& step) {
     // An empty cell is looked up as the empty text it is filed as: a null would match nothing.
-    const SqlQuery lookup = plan.key == MatchKey::Ip ? RecordsByIp(NotNull(row.ip()))
-                                                     : RecordsByMac(NotNull(row.mac()));
-    if (DbResult r = OpenShared(lookup); !r) return r;
-    Recordset& rs = SharedRecordset();
-    if (rs.Eof()) {
-        rs.AddNew();
-    } else {
+    bool filed = false;
+    if (DbResult r = plan.key == MatchKey::Ip ? session.findByIp(NotNull(row.ip()), &filed)
+                                              : session.findByMac(NotNull(row.mac()), &filed);
+        !r)
+        return r;
+    if (filed) {
         // Only the first record the lookup gives is asked about or overwritten.
-        rs.MoveFirst();
         DuplicateAnswer answer = DuplicateAnswer::Yes;
         if (plan.onDuplicate == DuplicateTreatment::Skip) {
             answer = DuplicateAnswer::No;
+        } else if (plan.onDuplicate == DuplicateTreatment::Ask && hooks.ask) {
+            // The session keeps the record the lookup found while the question is open.
+            if (DbResult r = batch.commit(); !r) return r;
+            answer = hooks.ask(row, MatchConditionText(plan.key, row));
+            if (answer == DuplicateAnswer::Yes) {
+                if (DbResult r = batch.begin(); !r) return r;
+            }
         } else if (plan.onDuplicate == DuplicateTreatment::Ask) {
-            answer =
-                hooks.ask ? hooks.ask(row, MatchConditionText(plan.key, row)) : DuplicateAnswer::No;
+            answer = DuplicateAnswer::No;
         }
         if (answer == DuplicateAnswer::Cancel) {
             step = RowStep::Cancelled;
@@ -52,7 +96,11 @@ DbResult HandleRow(const ImportRow& row, const ImportPlan& plan, const ImportHoo
             return {};
         }
     }
-    if (DbResult r = WriteRow(rs, row, plan.columns); !r) return r;
+    const FilingRecord values = ValuesOf(row);
+    if (DbResult r = filed ? session.overwriteFound(values, plan.columns)
+                           : session.add(values, plan.columns);
+        !r)
+        return r;
     step = RowStep::Written;
     return {};
 }
@@ -60,25 +108,25 @@ DbResult HandleRow(const ImportRow& row, const ImportPlan& plan, const ImportHoo
 }  // namespace
 
 const QVector<int>& AllDataColumns() {
-    static const QVector<int> columns = [] {
-        QVector<int> c;
-        for (int i = 1; i < kFilingColumnCount; ++i) c << i;
-        return c;
-    }();
-    return columns;
+    return FilingDataColumns();
 }
 
 ImportOutcome ImportIntoFilingTable(const QVector<ImportRow>& rows, const ImportPlan& plan,
-                                    const ImportHooks& hooks) {
+                                    const ImportHooks& hooks, FilingStore& store) {
     ImportOutcome outcome;
-    if (DbResult r = OpenDB(DbAccess::Write); !r) {
+    FilingSession session(store);
+    if (DbResult r = session.open(); !r) {
         outcome.error = r;
         return outcome;
     }
+    Batch batch(session, &outcome.imported);
     for (const ImportRow& row : rows) {
         if (hooks.beforeRow) hooks.beforeRow();
+        DbResult r;
+        if (!batch.isOpen()) r = batch.begin();
         RowStep step = RowStep::Passed;
-        if (DbResult r = HandleRow(row, plan, hooks, step); !r) {
+        if (r) r = HandleRow(row, plan, hooks, session, batch, step);
+        if (!r) {
             outcome.error = r;
             break;
         }
@@ -86,10 +134,18 @@ ImportOutcome ImportIntoFilingTable(const QVector<ImportRow>& rows, const Import
             outcome.cancelled = true;
             break;
         }
-        if (step == RowStep::Written) ++outcome.imported;
+        if (step == RowStep::Written) batch.add();
+        if (batch.full()) {
+            if (DbResult c = batch.commit(); !c) {
+                outcome.error = c;
+                break;
+            }
+        }
         if (hooks.progress) hooks.progress(ImportPercent(row.listRow, plan.listRowCount));
     }
-    CloseDB();
+    // After an error too: the rows handled before it in this batch are sound.
+    if (DbResult c = batch.commit(); !c && outcome.error.ok()) outcome.error = c;
+    session.close();
     return outcome;
 }
 

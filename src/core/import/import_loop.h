@@ -6,6 +6,7 @@
 
 #include "core/filing/db_result.h"
 #include "core/filing/filing_schema.h"
+#include "core/filing/filing_store.h"
 
 #include <QString>
 #include <QVector>
@@ -68,18 +69,21 @@ struct ImportHooks {
 };
 
 struct ImportOutcome {
-    int imported = 0;  // rows added or overwritten
+    int imported = 0;  // rows added or overwritten, and saved
     bool cancelled = false;
-    // A failed database step ends the loop; the rows saved before it stay saved.
+    // A failed database step ends the loop; the rows handled before it stay saved (unless
+    // the failure was the commit of their batch).
     DbResult error;
 };
 
-// Opens the filing database (creating it when missing), then for each row in order: looks
-// the row up by the plan's key, adds, overwrites or passes over it by the plan's treatment,
-// and saves each record as its row is handled; there is no run-wide transaction. Closes
-// the database before it returns. Values are bound, never spliced into SQL.
+// Opens the store's database for writing (creating it when missing), then for each row in order:
+// looks the row up by the plan's key, adds, overwrites or passes over it by the plan's treatment.
+// Rows are saved in batches (at most 200 rows or 100 ms, and always before the user is
+// asked), each batch one transaction; `imported` counts the rows of committed batches only.
+// Closes the database before it returns. Values are bound, never spliced into SQL.
 ImportOutcome ImportIntoFilingTable(const QVector<ImportRow>& rows, const ImportPlan& plan,
-                                    const ImportHooks& hooks = {});
+                                    const ImportHooks& hooks = {},
+                                    FilingStore& store = ProgramFilingStore());
 
 // The match condition as the user reads it, with its leading blank: " IP地址='192.168.0.23'"
 // or " MAC地址='00-0A-E4-20-53-57'". Only shown; the lookup binds the value.

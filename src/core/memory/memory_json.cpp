@@ -1,6 +1,7 @@
 #include "core/memory/memory_json.h"
 
 #include "core/memory/memory_rules.h"
+#include "core/vendors/mac_vendors.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,11 +12,16 @@ QString IsoTime(const QDateTime& at) {
     return at.toOffsetFromUtc(at.offsetFromUtc()).toString(Qt::ISODate);
 }
 
+QString ReadableTime(const QDateTime& at) {
+    return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 QByteArray IncidentJson(const Incident& i) {
     const QJsonObject o{{QStringLiteral("id"), i.id},
                         {QStringLiteral("kind"), i.kind},
                         {QStringLiteral("ip"), i.ip},
                         {QStringLiteral("mac"), i.mac},
+                        {QStringLiteral("vendor"), SharedMacVendors().vendorOf(i.mac)},
                         {QStringLiteral("filed"), i.filed},
                         {QStringLiteral("state"), IncidentStateName(i.state)},
                         {QStringLiteral("reason"), i.reason},

@@ -7,7 +7,7 @@
 namespace zelvarin {
 
 // One JSON object per line, UTF-8, times in ISO 8601 with their offset.
-// {"id","kind","ip","mac","filed","state","reason","first_seen","last_seen","times_seen","note"}
+// {"id","kind","ip","mac","vendor","filed","state","reason","first_seen","last_seen","times_seen","note"}
 QByteArray IncidentJson(const Incident& incident);
 // {"ip","mac","name","workgroup","first_seen","last_seen","times_seen"}
 QByteArray SightingJson(const Sighting& sighting);
@@ -15,5 +15,7 @@ QByteArray SightingJson(const Sighting& sighting);
 QByteArray IgnoreRuleJson(const IgnoreRule& rule);
 
 QString IsoTime(const QDateTime& at);
+// Local time as people read it in lists: "yyyy-MM-dd HH:mm:ss".
+QString ReadableTime(const QDateTime& at);
 
 }  // namespace zelvarin

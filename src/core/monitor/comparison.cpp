@@ -51,6 +51,19 @@ QString FindingMacNotFiled(const QString& mac, const QString& ip) {
     return Abuse(mac, ip) + QStringLiteral(";此MAC未备案,属于私接入网");
 }
 
+QString FindingIpConflict(const QString& ip, const QString& mac, const QStringList& otherMacs) {
+    return QStringLiteral("IP地址冲突：%1 由 %2 和 %3 同时应答")
+        .arg(ip, mac, otherMacs.join(QStringLiteral("、")));
+}
+
+void AddIpConflict(FullComparison& result, const QString& ip, const QString& mac,
+                   const QStringList& otherMacs) {
+    if (otherMacs.isEmpty()) return;
+    Finding f{FindingKind::IpConflict, mac, ip, QString(), otherMacs};
+    result.findings << f.text();
+    result.details << f;
+}
+
 QString Finding::text() const {
     switch (kind) {
         case FindingKind::IpFiledForOther:
@@ -61,6 +74,8 @@ QString Finding::text() const {
             return FindingMacFiledWithOther(mac, ip, filed);
         case FindingKind::MacNotFiled:
             return FindingMacNotFiled(mac, ip);
+        case FindingKind::IpConflict:
+            return FindingIpConflict(ip, mac, otherMacs);
     }
     return QString();
 }

@@ -22,15 +22,26 @@ QString FindingIpFiledForOther(const QString& mac, const QString& ip, const QStr
 QString FindingIpNotAssigned(const QString& mac, const QString& ip);
 QString FindingMacFiledWithOther(const QString& mac, const QString& ip, const QString& filedIp);
 QString FindingMacNotFiled(const QString& mac, const QString& ip);
+// "IP地址冲突：<ip> 由 <mac1> 和 <mac2> 同时应答", further MACs joined to mac2 by "、".
+QString FindingIpConflict(const QString& ip, const QString& mac, const QStringList& otherMacs);
 
 // What a finding says, for scripts: its kind, the scan row's MAC and IP, and what the
 // register holds instead (the filed MAC or IP; empty where nothing is filed).
-enum class FindingKind { IpFiledForOther, IpNotAssigned, MacFiledWithOther, MacNotFiled };
+// IpConflict: several MACs answered ARP for one address in one scan; mac is the lowest,
+// otherMacs the rest, filed stays empty.
+enum class FindingKind {
+    IpFiledForOther,
+    IpNotAssigned,
+    MacFiledWithOther,
+    MacNotFiled,
+    IpConflict
+};
 struct Finding {
     FindingKind kind;
     QString mac;
     QString ip;
     QString filed;
+    QStringList otherMacs = {};
     QString text() const;  // the finding's own text, as the findings list shows it
 };
 
@@ -38,7 +49,7 @@ struct Finding {
 // moment apart differ).
 QString FindingStamp(const QDateTime& at, const QLocale& locale = QLocale::system());
 
-// The filing list's rows in display order, with an index built once so that each lookup
+// The filed records in ascending ID order, with an index built once so that each lookup
 // gives the answer of a walk from the top (first match wins) without walking.
 class FilingLookup {
   public:
@@ -85,6 +96,10 @@ struct FullComparison {
     QVector<Finding> details;  // the same findings, one for one
     LookupTrace trace;
 };
+
+// Adds an IpConflict finding for a scan row that several MACs answered for.
+void AddIpConflict(FullComparison& result, const QString& ip, const QString& mac,
+                   const QStringList& otherMacs);
 
 // Every scan row in list order (the full comparison without its list selections).
 FullComparison CompareAll(const QVector<AddressPair>& scanRows, const FilingLookup& filing,

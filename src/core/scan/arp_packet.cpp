@@ -18,6 +18,7 @@ std::optional<ArpReply> ParseArpReply(const char* frame, qsizetype length) {
     r.senderIp = fields->senderIp;
     r.senderMac = fields->senderMac;
     r.targetIp = fields->targetIp;
+    r.etherSource = fields->etherSource;
     return r;
 }
 

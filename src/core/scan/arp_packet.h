@@ -26,6 +26,7 @@ struct ArpReply {
     quint32 senderIp = 0;  // network byte order
     MacBytes senderMac{};
     quint32 targetIp = 0;
+    MacBytes etherSource{};  // differs from senderMac when one machine answers for another
 };
 
 // Reads a received Ethernet frame; nullopt unless it is a complete Ethernet/IPv4 ARP reply.

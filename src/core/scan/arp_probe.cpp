@@ -12,13 +12,15 @@ namespace zelvarin {
 
 namespace {
 
-// Own requests: a reply normally comes within a millisecond or two; power-saving clients
-// can take a few hundred. One repeat at 500 ms covers a lost frame, and an address that
-// has said nothing for a whole second is silent.
-constexpr ArpTiming kRawTiming{1000, 500, 2};
+// Own requests: a reply normally comes within a millisecond or two, a power-saving client
+// answers within some 200 ms of being woken. A /24 is asked within the burst (the helper
+// allows 256 at once, 2000 a second after), silent addresses are asked once more after
+// 100 ms to make up for a lost frame, and each address is listened to for 270 ms after its
+// first request, so that every machine claiming it is heard.
+constexpr ArpTiming kRawTiming{270, 100, 1800, 200, true};
 // The kernel repeats its request after one second by itself (and gives up after three);
-// half a second more gives that repeat the same chance as our own.
-constexpr ArpTiming kKernelTiming{1500, 0, 2};
+// half a second more gives that repeat the same chance as our own. One address every 2 ms.
+constexpr ArpTiming kKernelTiming{1500, 0, 500, 1, false};
 
 }  // namespace
 
@@ -33,7 +35,8 @@ class ArpProbe::Engine {
             if (!own) own = NetrawArpTransport::Open(options.netrawHelper);
         }
         if (own)
-            scheduler_.emplace(std::move(own), kRawTiming, options.abort);
+            scheduler_.emplace(std::move(own), kRawTiming, options.abort, ArpScheduler::Clock::now,
+                               options.stop);
         else
             scheduler_.emplace(std::make_unique<KernelArpTransport>(), kKernelTiming,
                                options.abort);
@@ -61,12 +64,15 @@ ProbeAnswer ArpProbe::probe(const QString& address) {
     ProbeAnswer answer;
     // Nobody answers ARP for our own address: it is the interface's.
     quint32 ip = 0;
-    std::optional<MacBytes> mac;
-    if (ToIpv4(address, ip)) mac = LocalInterfaceMac(ip);
-    if (!mac) mac = engine_->scheduler().probe(address);
-    if (mac) {
+    std::vector<MacBytes> macs;
+    if (ToIpv4(address, ip)) {
+        if (const auto own = LocalInterfaceMac(ip)) macs.push_back(*own);
+    }
+    if (macs.empty()) macs = engine_->scheduler().probe(address);
+    if (!macs.empty()) {
         answer.answered = true;
-        answer.mac = MacDigits(*mac);
+        answer.mac = MacDigits(macs.front());
+        for (std::size_t i = 1; i < macs.size(); ++i) answer.otherMacs << MacDigits(macs[i]);
     }
     return answer;
 }

@@ -91,6 +91,8 @@ void RawArpTransport::drain(int fd, int ifindex, const Found& found) {
         if (it == paths_.end() || !it->second || it->second->ifindex != ifindex) continue;
         if (reply->targetIp != it->second->asker.ip) continue;
         found(reply->senderIp, reply->senderMac);
+        // A frame sent from another card than the one it names is a second claim as well.
+        if (reply->etherSource != reply->senderMac) found(reply->senderIp, reply->etherSource);
     }
 }
 

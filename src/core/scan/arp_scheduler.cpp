@@ -7,13 +7,17 @@
 namespace zelvarin {
 
 namespace {
-// Waits are cut into slices this long so that abandoning the scan is noticed quickly.
-constexpr int kSliceMs = 50;
+// Waits are cut into slices this long so that Stop and abandoning are noticed at once.
+constexpr int kSliceMs = 10;
 }  // namespace
 
 ArpScheduler::ArpScheduler(std::unique_ptr<ArpTransport> transport, ArpTiming timing,
-                           const std::atomic<bool>* abort, Now now)
-    : transport_(std::move(transport)), timing_(timing), abort_(abort), now_(std::move(now)) {}
+                           const std::atomic<bool>* abort, Now now, const std::atomic<bool>* stop)
+    : transport_(std::move(transport)),
+      timing_(timing),
+      abort_(abort),
+      now_(std::move(now)),
+      stop_(stop) {}
 
 void ArpScheduler::begin(const QStringList& walk) {
     walk_ = walk;
@@ -26,7 +30,8 @@ void ArpScheduler::begin(const QStringList& walk) {
     }
     cursor_ = 0;
     nextToAsk_ = 0;
-    nextAskAt_ = now_();
+    tokens_ = std::max(1, timing_.burst);
+    filledAt_ = now_();
 }
 
 std::size_t ArpScheduler::indexOf(const QString& address) {
@@ -43,6 +48,23 @@ std::size_t ArpScheduler::indexOf(const QString& address) {
     return i;
 }
 
+bool ArpScheduler::takeToken(Clock::time_point now) {
+    if (now > filledAt_) {
+        const std::chrono::duration<double> elapsed = now - filledAt_;
+        tokens_ = std::min<double>(std::max(1, timing_.burst),
+                                   tokens_ + elapsed.count() * timing_.perSecond);
+        filledAt_ = now;
+    }
+    if (tokens_ < 1) return false;
+    tokens_ -= 1;
+    return true;
+}
+
+ArpScheduler::Clock::time_point ArpScheduler::nextToken() const {
+    const std::chrono::duration<double> missing((1 - tokens_) / timing_.perSecond);
+    return filledAt_ + std::chrono::ceil<Clock::duration>(missing);
+}
+
 void ArpScheduler::ask(std::size_t i, Clock::time_point now) {
     Slot& s = slots_[i];
     s.asked = true;
@@ -50,27 +72,35 @@ void ArpScheduler::ask(std::size_t i, Clock::time_point now) {
     s.askable = transport_->solicit(s.ip);
     while (nextToAsk_ < slots_.size() && (slots_[nextToAsk_].asked || !slots_[nextToAsk_].valid))
         ++nextToAsk_;
-    nextAskAt_ = now + std::chrono::milliseconds(timing_.paceMs);
 }
 
 ArpScheduler::Clock::time_point ArpScheduler::service(Clock::time_point now) {
     auto next = Clock::time_point::max();
+    // First requests before repeats: a repeat only makes up for a lost frame.
+    while (nextToAsk_ < slots_.size()) {
+        if (!takeToken(now)) {
+            next = std::min(next, nextToken());
+            break;
+        }
+        ask(nextToAsk_, now);
+    }
     if (timing_.repeatAfterMs > 0) {
         const auto repeatAfter = std::chrono::milliseconds(timing_.repeatAfterMs);
+        const auto wait = std::chrono::milliseconds(timing_.waitMs);
         for (std::size_t j = cursor_; j < slots_.size(); ++j) {
             Slot& s = slots_[j];
-            if (!s.asked || !s.askable || s.repeated || s.mac) continue;
-            if (now >= s.firstAsk + repeatAfter) {
+            if (!s.asked || !s.askable || s.repeated || !s.macs.empty()) continue;
+            if (now >= s.firstAsk + wait) continue;  // decided already, or about to be
+            if (now < s.firstAsk + repeatAfter) {
+                next = std::min(next, s.firstAsk + repeatAfter);
+            } else if (takeToken(now)) {
                 transport_->solicit(s.ip);
                 s.repeated = true;
             } else {
-                next = std::min(next, s.firstAsk + repeatAfter);
+                next = std::min(next, nextToken());
+                break;
             }
         }
-    }
-    if (nextToAsk_ < slots_.size()) {
-        if (now >= nextAskAt_) ask(nextToAsk_, now);
-        if (nextToAsk_ < slots_.size()) next = std::min(next, nextAskAt_);
     }
     return next;
 }
@@ -81,25 +111,32 @@ void ArpScheduler::record(quint32 ip, const MacBytes& mac) {
     for (std::size_t j : it->second) {
         Slot& s = slots_[j];
         // Only an address asked and not yet decided takes the answer.
-        if (j >= cursor_ && s.asked && !s.mac) s.mac = mac;
+        if (j < cursor_ || !s.asked) continue;
+        if (std::find(s.macs.begin(), s.macs.end(), mac) == s.macs.end()) s.macs.push_back(mac);
     }
 }
 
-std::optional<MacBytes> ArpScheduler::probe(const QString& address) {
+std::vector<MacBytes> ArpScheduler::probe(const QString& address) {
     const std::size_t i = indexOf(address);
     cursor_ = i;
-    if (!slots_[i].valid) return std::nullopt;
-    if (!slots_[i].asked) ask(i, now_());
-    const auto deadline = slots_[i].firstAsk + std::chrono::milliseconds(timing_.waitMs);
+    Slot& slot = slots_[i];
+    const auto decided = [&slot] {
+        std::vector<MacBytes> macs = slot.macs;
+        std::sort(macs.begin(), macs.end());
+        return macs;
+    };
+    if (!slot.valid) return {};
+    if (!slot.asked) ask(i, now_());
+    const auto deadline = slot.firstAsk + std::chrono::milliseconds(timing_.waitMs);
     const ArpTransport::Found found = [this](quint32 ip, const MacBytes& mac) { record(ip, mac); };
     for (;;) {
         const auto now = now_();
         const auto next = std::min(service(now), deadline);
-        if (slots_[i].mac) return slots_[i].mac;
-        if (!slots_[i].askable) return std::nullopt;
+        if (!slot.macs.empty() && !timing_.wholeWait) return decided();
+        if (!slot.askable) return {};
         if (now >= deadline || aborted()) {
             transport_->collect(0, found);  // whatever arrived up to now still counts
-            return slots_[i].mac;
+            return decided();
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
         transport_->collect(int(std::clamp<long long>(left, 0, kSliceMs)), found);

@@ -17,7 +17,13 @@ namespace zelvarin {
 struct ArpTiming {
     int waitMs = 1000;        // an address that has not answered by then is silent
     int repeatAfterMs = 500;  // ask once more then (0: never; the kernel repeats itself)
-    int paceMs = 2;           // between first requests sent ahead of the walk
+    // Requests, first ones and repeats alike, go out at most `perSecond` a second after a
+    // first `burst` of them.
+    double perSecond = 500;
+    int burst = 1;
+    // Listen to each address for its whole wait, answered or not, so that every hardware
+    // address claiming it is heard; otherwise an address is decided at its first answer.
+    bool wholeWait = false;
 };
 
 // Asks for every address of the walk ahead of time, paced, but decides each address in
@@ -29,12 +35,15 @@ class ArpScheduler {
     using Clock = std::chrono::steady_clock;
     using Now = std::function<Clock::time_point()>;
 
+    // `stop` (optional) ends a wait at once, like `abort`.
     ArpScheduler(std::unique_ptr<ArpTransport> transport, ArpTiming timing,
-                 const std::atomic<bool>* abort, Now now = Clock::now);
+                 const std::atomic<bool>* abort, Now now = Clock::now,
+                 const std::atomic<bool>* stop = nullptr);
 
     void begin(const QStringList& walk);
-    // The hardware address when the address answered; nullopt when it stayed silent.
-    std::optional<MacBytes> probe(const QString& address);
+    // Every hardware address that answered for the address, lowest first; empty when it
+    // stayed silent.
+    std::vector<MacBytes> probe(const QString& address);
 
   private:
     struct Slot {
@@ -44,25 +53,29 @@ class ArpScheduler {
         bool askable = true;    // the transport could ask for it
         bool repeated = false;  // second request sent
         Clock::time_point firstAsk{};
-        std::optional<MacBytes> mac;
+        std::vector<MacBytes> macs;  // distinct, in no order
     };
 
     std::size_t indexOf(const QString& address);
+    bool takeToken(Clock::time_point now);
+    Clock::time_point nextToken() const;
     void ask(std::size_t i, Clock::time_point now);
     Clock::time_point service(Clock::time_point now);
     void record(quint32 ip, const MacBytes& mac);
-    bool aborted() const { return abort_ && abort_->load(); }
+    bool aborted() const { return (abort_ && abort_->load()) || (stop_ && stop_->load()); }
 
     std::unique_ptr<ArpTransport> transport_;
     ArpTiming timing_;
     const std::atomic<bool>* abort_;
     Now now_;
+    const std::atomic<bool>* stop_;
     QStringList walk_;
     std::vector<Slot> slots_;
     std::unordered_map<quint32, std::vector<std::size_t>> byIp_;
     std::size_t cursor_ = 0;     // the address the walk is deciding
     std::size_t nextToAsk_ = 0;  // first address not yet asked
-    Clock::time_point nextAskAt_{};
+    double tokens_ = 0;
+    Clock::time_point filledAt_{};
 };
 
 }  // namespace zelvarin

@@ -15,12 +15,12 @@ namespace zelvarin {
 
 // The timing of the patient UDP 137 scan.
 struct PatientTiming {
-    // Between two requests: the whole /24 goes out in about 13 ms. Each request to an
+    // Between two requests: the whole /24 goes out in about 50 ms. Each request to an
     // unresolved neighbour waits in that neighbour's own queue, so none holds up another;
-    // but each sets off an ARP broadcast, and all of a /24 at once are more than a busy
-    // segment (or the lab's bridge on a loaded machine) passes on without dropping some,
-    // each drop costing its host a second's ARP retry.
-    std::chrono::microseconds pace{50};
+    // but each sets off an ARP broadcast, and sent faster (50 µs apart was tried) the lab's
+    // bridge drops some even on a quiet machine, each drop costing its host a second's ARP
+    // retry and the scan that host.
+    std::chrono::microseconds pace{200};
     // Still-silent addresses are asked once more this long after the first round.
     std::chrono::milliseconds repeatAfter{120};
     // How long answers are taken after the last first-round request: a host that delays

@@ -27,9 +27,11 @@ ScanRow ProbeAddress(ScanProbe& probe, ScanMethod method, const QString& address
     const bool arp = method == ScanMethod::Arp;
     if (!answer.answered || (arp && answer.mac.isEmpty())) return SilentRow(address);
     ++respondCount;
-    if (arp)
-        return {QString::number(respondCount), address, MacFromDigits(answer.mac), QString(),
-                QString()};
+    if (arp) {
+        ScanRow row{QString::number(respondCount), address, MacFromDigits(answer.mac), {}, {}};
+        for (const QString& other : answer.otherMacs) row.otherMacs << MacFromDigits(other);
+        return row;
+    }
     return {QString::number(respondCount), address, answer.mac, answer.computerName,
             answer.workgroup};
 }

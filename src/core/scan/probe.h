@@ -17,6 +17,9 @@ struct ProbeAnswer {
     QString mac;  // NetBIOS methods: MAC text "00-0A-..."; ARP: twelve hex digits
     QString computerName;
     QString workgroup;
+    // ARP: further hardware addresses that answered for the same address, sorted, `mac`
+    // being the lowest of all.
+    QStringList otherMacs = {};
 };
 
 // One probe method. A scan calls begin() once with every address in walk order, then
@@ -59,7 +62,8 @@ std::unique_ptr<ScanProbe> MakeProbe(ScanMethod method, const ProbeOptions& opti
 
 // Probes one address as the scan does: the row to show, its number the answers so far this
 // one included (respondCount counts it), or a silent row. An ARP answer needs a MAC (twelve
-// hex digits, shown as "00-0A-..."); a NetBIOS answer without one counts but shows no row.
+// hex digits, shown as "00-0A-...", and brings the answer's further hardware addresses); a
+// NetBIOS answer without one counts but shows no row.
 ScanRow ProbeAddress(ScanProbe& probe, ScanMethod method, const QString& address,
                      qint16& respondCount);
 

@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 namespace zelvarin {
 
@@ -18,6 +19,9 @@ struct ScanRow {
     QString computerName;
     QString workgroup;
     bool answered = true;
+    // ARP: the other hardware addresses that answered for `ip` in the same scan (MAC text,
+    // sorted); `mac` is the lowest of them all, so that a conflict reads the same every time.
+    QStringList otherMacs = {};
 
     bool isSilent() const { return !answered; }
     bool operator==(const ScanRow&) const = default;

@@ -35,24 +35,42 @@ QString TitleFamily() {
     return QString();
 }
 
-QPixmap Banner(const QIcon& icon) {
-    QPixmap banner(kWidth, 64);
-    QPainter p(&banner);
-    QLinearGradient sky(0, 0, kWidth, 64);
+constexpr int kBannerHeight = 64;
+
+void PaintBanner(QPainter& p, int width, const QIcon& icon) {
+    QLinearGradient sky(0, 0, width, kBannerHeight);
     sky.setColorAt(0, QColor(0x10, 0x3a, 0x78));
     sky.setColorAt(1, QColor(0x3a, 0x8a, 0xd0));
-    p.fillRect(banner.rect(), sky);
+    p.fillRect(QRect(0, 0, width, kBannerHeight), sky);
     p.setRenderHint(QPainter::Antialiasing);
     // A row of hosts joined by one line: the LAN the program watches.
     p.setPen(QPen(QColor(255, 255, 255, 150), 2));
-    p.drawLine(70, 44, kWidth - 20, 44);
-    for (int x = 100; x < kWidth - 20; x += 56) {
+    p.drawLine(70, 44, width - 20, 44);
+    for (int x = 100; x < width - 20; x += 56) {
         p.drawLine(x, 44, x, 34);
         p.drawPixmap(x - 10, 14, icon.pixmap(20, 20));
     }
     p.drawPixmap(14, 12, icon.pixmap(40, 40));
-    return banner;
 }
+
+// The banner across the top of the box, edge to edge however wide the texts make the box.
+class Banner : public QWidget {
+  public:
+    Banner(const QIcon& icon, QWidget* parent) : QWidget(parent), icon_(icon) {
+        setFixedHeight(kBannerHeight);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {kWidth, kBannerHeight}; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        PaintBanner(p, width(), icon_);
+    }
+
+  private:
+    QIcon icon_;
+};
 
 QFrame* Rule(QWidget* parent, const char* name, const QColor& colour, int thickness) {
     auto* line = new QFrame(parent);
@@ -81,9 +99,8 @@ AboutDialog::AboutDialog(const QString& databasePath, QWidget* parent) : QDialog
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
 
-    auto* banner = new QLabel(this);
+    auto* banner = new Banner(windowIcon(), this);
     banner->setObjectName(QString::fromLatin1(kAboutBanner));
-    banner->setPixmap(Banner(windowIcon()));
 
     QLabel* title = NamedLabel(this, kAboutTitle, QStringLiteral("Zelvarin"), "#ff0000");
     QFont titleFont(TitleFamily());

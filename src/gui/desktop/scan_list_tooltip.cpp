@@ -9,17 +9,22 @@
 namespace zelvarin {
 
 ScanListTooltip::ScanListTooltip(QTreeWidget* scanList, QObject* parent)
-    : QObject(parent), list_(scanList) {
+    : QObject(parent), list_(scanList), viewport_(scanList->viewport()) {
     delay_.setSingleShot(true);
     delay_.setInterval(kDelayMs);
     connect(&delay_, &QTimer::timeout, this, &ScanListTooltip::show);
     scanList->setMouseTracking(true);
     scanList->viewport()->setMouseTracking(true);
     scanList->viewport()->installEventFilter(this);
+    // The viewport goes with the list: no event of it is ours after that.
+    connect(scanList->viewport(), &QObject::destroyed, this, [this] {
+        viewport_ = nullptr;
+        remove();
+    });
 }
 
 bool ScanListTooltip::eventFilter(QObject* watched, QEvent* event) {
-    if (list_ && watched == list_->viewport()) {
+    if (viewport_ && watched == viewport_) {
         switch (event->type()) {
             case QEvent::MouseMove:
                 pointerAt(static_cast<QMouseEvent*>(event)->position().toPoint());

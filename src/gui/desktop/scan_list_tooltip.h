@@ -30,6 +30,9 @@ class ScanListTooltip : public QObject {
     void remove();
 
     QPointer<QTreeWidget> list_;
+    // Compared with, never called through: while the list is being destroyed it is no
+    // longer a QTreeWidget, and its viewport still sends events.
+    QObject* viewport_ = nullptr;
     QTimer delay_;
     int row_ = 0;  // 1-based; 0 = none
     int column_ = 0;

@@ -23,7 +23,6 @@ DatabaseCommands::DatabaseCommands(QWidget* window, QObject* parent)
     : QObject(parent), window_(window) {}
 
 void DatabaseCommands::backup() {
-    CloseDB();
     BackupResult r;
     {
         BusyCursor busy;
@@ -48,7 +47,6 @@ void DatabaseCommands::restore() {
                                   QStringLiteral("提示"), Prompter::Icon::Information,
                                   Prompter::Yes | Prompter::No, Prompter::No) != Prompter::Yes)
         return;
-    CloseDB();
     DbResult r;
     {
         BusyCursor busy;
@@ -65,7 +63,6 @@ void DatabaseCommands::restore() {
 
 void DatabaseCommands::compact() {
     if (!ReportIfFailed(window_, CheckDatabaseWritable())) return;
-    CloseDB();
     DbResult r;
     {
         BusyCursor busy;

@@ -1,7 +1,6 @@
 #include "gui/filing/filing_list_panel.h"
 
 #include "core/filing/database.h"
-#include "core/filing/filing_queries.h"
 #include "core/filing/filing_schema.h"
 #include "gui/filing/db_failure_box.h"
 #include "gui/filing/record_editor_dialog.h"
@@ -31,8 +30,8 @@ bool ConfirmDeletion(QWidget* parent, const QString& text) {
 }  // namespace
 
 FilingListPanel::FilingListPanel(QTreeWidget* list, QLabel* countLabel, QWidget* window,
-                                 QObject* parent)
-    : QObject(parent), list_(list), countLabel_(countLabel), window_(window) {}
+                                 QObject* parent, FilingStore& store)
+    : QObject(parent), store_(store), list_(list), countLabel_(countLabel), window_(window) {}
 
 void FilingListPanel::reload() {
     letInputThrough();
@@ -49,6 +48,7 @@ void FilingListPanel::reload() {
 // folder is never started silently.
 void FilingListPanel::tellAboutTheDatabase(bool existed) {
     const DatabaseState state = CurrentDatabaseState();
+    if (const QString moved = TakeDatabaseMoveNotice(); !moved.isEmpty()) Inform(window_, moved);
     if (state.inUserFolder && !existed && QFileInfo::exists(state.path))
         Inform(window_, UserFolderNotice(state));
     if (toldReadOnly_ || state.mode != DatabaseMode::ReadOnly) return;
@@ -57,25 +57,21 @@ void FilingListPanel::tellAboutTheDatabase(bool existed) {
 }
 
 void FilingListPanel::fillFromTable() {
-    if (!ReportIfFailed(window_, OpenDB())) return;
-    if (!ReportIfFailed(window_, OpenShared(AllRecordsById()))) {
-        CloseDB();
-        return;
-    }
-    Recordset& rs = SharedRecordset();
-    // Every column is read by name; the names are looked up once, not once per row.
+    QVector<FilingRecord> records;
+    if (!ReportIfFailed(window_, store_.records(records))) return;
+    // The list's own column order, as stored positions.
     QVector<int> fields;
-    for (const QString& name : FilingListFields()) fields << rs.FieldIndex(name);
+    for (const QString& name : FilingListFields()) fields << FilingColumns().indexOf(name);
 
     const QIcon filedIcon = ListImage(kImageFiled);
     QList<QTreeWidgetItem*> rows;
-    rows.reserve(rs.RecordCount());
+    rows.reserve(records.size());
     int n = 1;
-    for (; !rs.Eof(); rs.MoveNext(), ++n) {
+    for (const FilingRecord& record : records) {
         QStringList texts;
         texts.reserve(fields.size() + 1);
-        texts << QString::number(n);
-        for (int field : fields) texts << rs.Value(field);
+        texts << QString::number(n++);
+        for (int field : fields) texts << record.values[field];
         auto* row = new QTreeWidgetItem(texts);
         row->setIcon(0, filedIcon);
         row->setCheckState(0, Qt::Unchecked);
@@ -85,9 +81,8 @@ void FilingListPanel::fillFromTable() {
     // The commands act on the selected row; after a reload that is the first.
     if (!rows.isEmpty()) list_->setCurrentItem(rows.first());
     if (countLabel_)
-        countLabel_->setText(QStringLiteral("已备案") + QString::number(rs.RecordCount()) +
+        countLabel_->setText(QStringLiteral("已备案") + QString::number(records.size()) +
                              QStringLiteral(" 个IP"));
-    CloseDB();
 }
 
 void FilingListPanel::addRecord() {
@@ -102,16 +97,10 @@ void FilingListPanel::editSelected() {
 void FilingListPanel::deleteSelected() {
     if (!list_ || list_->topLevelItemCount() == 0) return;
     const QString id = selectedId();
-    if (!ReportIfFailed(window_, OpenDB(DbAccess::Write))) return;
-    if (!ConfirmDeletion(window_, QStringLiteral("确认要删除此条备案记录吗?"))) {
-        CloseDB();
-        return;
-    }
-    DbResult r = OpenShared(RecordById(id));
-    if (r) r = SharedRecordset().Delete();
-    SharedRecordset().Close();
-    CloseDB();
-    if (!ReportIfFailed(window_, r)) return;
+    // A refusal comes before the question.
+    if (!ReportIfFailed(window_, store_.checkWritable())) return;
+    if (!ConfirmDeletion(window_, QStringLiteral("确认要删除此条备案记录吗?"))) return;
+    if (!ReportIfFailed(window_, store_.remove({id}))) return;
     reload();
     Inform(window_, QStringLiteral("删除成功!"));
 }
@@ -131,20 +120,16 @@ void FilingListPanel::invertChecks() {
 void FilingListPanel::deleteChecked() {
     if (!list_) return;
     // Nothing to confirm when nothing can be deleted.
-    if (!ReportIfFailed(window_, CheckDatabaseWritable())) return;
+    if (!ReportIfFailed(window_, store_.checkWritable())) return;
     if (!ConfirmDeletion(window_,
                          QStringLiteral("确认要删除所有选中记录备案记录吗?删除将不可恢复!")))
         return;
-    if (!ReportIfFailed(window_, OpenDB(DbAccess::Write))) return;
-    DbResult r;
-    // The list stays as it is during the loop and is rebuilt once at the end.
+    // The list stays as it is during the deletion and is rebuilt once at the end.
+    QStringList ids;
     const int count = list_->topLevelItemCount();
-    for (int row = 1; row <= count && r; ++row) {
-        if (!IsItemChecked(list_, row)) continue;
-        r = OpenShared(RecordById(list_->topLevelItem(row - 1)->text(kIdColumn)));
-        if (r) r = SharedRecordset().Delete();
-    }
-    CloseDB();
+    for (int row = 1; row <= count; ++row)
+        if (IsItemChecked(list_, row)) ids << list_->topLevelItem(row - 1)->text(kIdColumn);
+    const DbResult r = store_.remove(ids);
     // After a failure part of the rows may be gone already: the list must show what is left.
     reload();
     if (!ReportIfFailed(window_, r)) return;
@@ -152,7 +137,7 @@ void FilingListPanel::deleteChecked() {
 }
 
 void FilingListPanel::openEditor(const QString& recordId) {
-    RecordEditorDialog editor(recordId, window_);
+    RecordEditorDialog editor(recordId, window_, store_);
     if (editor.loadFailed()) return;
     connect(&editor, &RecordEditorDialog::recordSaved, this, &FilingListPanel::reload);
     editor.exec();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/filing/filing_schema.h"
+#include "core/filing/filing_store.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,9 +18,9 @@ namespace zelvarin {
 class FilingListPanel : public QObject {
     Q_OBJECT
   public:
-    // window parents the messages and the record editor.
+    // window parents the messages and the record editor; the records come from store.
     FilingListPanel(QTreeWidget* list, QLabel* countLabel, QWidget* window,
-                    QObject* parent = nullptr);
+                    QObject* parent = nullptr, FilingStore& store = ProgramFilingStore());
 
     static constexpr int kIdColumn = kFilingListIdColumn;
 
@@ -48,6 +49,7 @@ class FilingListPanel : public QObject {
     void tellAboutTheDatabase(bool existed);
     QString selectedId() const;
 
+    FilingStore& store_;
     QPointer<QTreeWidget> list_;
     QPointer<QLabel> countLabel_;
     QPointer<QWidget> window_;

@@ -1,7 +1,5 @@
 #include "gui/filing/record_editor_dialog.h"
 
-#include "core/filing/database.h"
-#include "core/filing/filing_queries.h"
 #include "core/filing/record_rules.h"
 #include "gui/filing/db_failure_box.h"
 #include "gui/filing/record_editor_names.h"
@@ -49,8 +47,8 @@ const QString kBadMac = QStringLiteral("无效的MAC地址!须符合“00-0A-E4-
 
 }  // namespace
 
-RecordEditorDialog::RecordEditorDialog(const QString& recordId, QWidget* parent)
-    : QDialog(parent), recordId_(recordId) {
+RecordEditorDialog::RecordEditorDialog(const QString& recordId, QWidget* parent, FilingStore& store)
+    : QDialog(parent), store_(store), recordId_(recordId) {
     setObjectName(QString::fromLatin1(names::kRecordEditor));
     setWindowTitle(QStringLiteral("添加修改备案信息"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -148,16 +146,10 @@ void RecordEditorDialog::load() {
     if (!recordId_.isEmpty()) {
         addMode_ = false;
         setWindowTitle(QStringLiteral("修改备案信息"));
-        DbResult r = OpenDB();
-        if (r) r = OpenShared(RecordById(recordId_));
-        // The record went away since the list was filled (another program changed the table).
-        if (r && SharedRecordset().Eof())
-            r = DbResult::Error(kDbErrNoCurrentRecord, QStringLiteral("备案表中已没有ID为") +
-                                                           recordId_ + QStringLiteral("的记录"));
+        FilingRecord record;
+        const DbResult r = store_.record(recordId_, record);
         if (r)
-            for (int i = 0; i < kBoxCount; ++i) setBoxText(i, SharedRecordset().Value(i + 1));
-        SharedRecordset().Close();
-        CloseDB();
+            for (int i = 0; i < kBoxCount; ++i) setBoxText(i, record.values[i + 1]);
         loadFailed_ = !ReportIfFailed(parentWidget(), r);
     } else {
         setWindowTitle(QStringLiteral("添加备案信息"));
@@ -181,7 +173,7 @@ void RecordEditorDialog::save() {
     // Empty boxes in place of a record that never loaded would blank it.
     if (loadFailed_ && !addMode_) return;
     // A table that can only be read is refused before the boxes are judged.
-    if (!ReportIfFailed(this, CheckDatabaseWritable())) return;
+    if (!ReportIfFailed(this, store_.checkWritable())) return;
     for (int box : {kIpBox, kMacBox}) {
         if (TrimBlanks(boxText(box)).isEmpty()) {
             refuse(box, QStringLiteral("IP地址和MAC地址不能为空！"), QStringLiteral("错误提示"));
@@ -212,63 +204,46 @@ bool RecordEditorDialog::refuseDuplicates(const QString& ip, const QString& mac)
     };
     const struct {
         bool run;
-        SqlQuery query;
+        bool byIp;
         QString message;
     } checks[] = {
-        {addMode_ || changed(ip, originalIp_), RecordsByIp(ip),
+        {addMode_ || changed(ip, originalIp_), true,
          QStringLiteral("备案表中已存在[") + ip + QStringLiteral("]此IP")},
-        {addMode_ || changed(mac, originalMac_), RecordsByMac(mac),
+        {addMode_ || changed(mac, originalMac_), false,
          QStringLiteral("备案表中已存在[") + mac + QStringLiteral("]此MAC")},
     };
-    bool opened = false;
     for (const auto& check : checks) {
         if (!check.run) continue;
-        if (!opened) {
-            if (!ReportIfFailed(this, OpenDB())) return false;
-            opened = true;
-        }
-        const DbResult r = OpenShared(check.query);
-        if (!r || hasOtherRecord(SharedRecordset())) {
-            SharedRecordset().Close();
-            CloseDB();
+        QVector<FilingRecord> found;
+        const DbResult r =
+            check.byIp ? store_.recordsByIp(ip, found) : store_.recordsByMac(mac, found);
+        if (!r || hasOtherRecord(found)) {
             if (ReportIfFailed(this, r))
                 CurrentPrompter().message(this, check.message, QStringLiteral("提示"),
                                           Prompter::Icon::Warning);
             return false;
         }
-        SharedRecordset().Close();
     }
-    if (opened) CloseDB();
     return true;
 }
 
-bool RecordEditorDialog::hasOtherRecord(Recordset& found) const {
-    for (found.MoveFirst(); !found.Eof(); found.MoveNext())
-        if (addMode_ || found.Value(QStringLiteral("ID")) != recordId_) return true;
+bool RecordEditorDialog::hasOtherRecord(const QVector<FilingRecord>& found) const {
+    for (const FilingRecord& record : found)
+        if (addMode_ || record.id() != recordId_) return true;
     return false;
 }
 
 bool RecordEditorDialog::write() {
-    const SqlQuery query = addMode_ ? NoRecords() : RecordById(recordId_);
-    if (!ReportIfFailed(this, OpenDB(DbAccess::Write))) return false;
-    Recordset& rs = SharedRecordset();
-    DbResult r = OpenShared(query);
-    if (r && addMode_) rs.AddNew();
-    for (int k = 1; r && k <= kBoxCount; ++k) r = rs.SetValue(k, TrimBlanks(boxText(k - 1)));
-    if (r) r = rs.Update();
-    if (!r) {
-        CloseDB();
-        ReportIfFailed(this, r);
-        return false;
-    }
-    recordId_ = rs.Value(QStringLiteral("ID"));
-    originalIp_ = rs.Value(QStringLiteral("IP地址"));
-    originalMac_ = rs.Value(QStringLiteral("MAC地址"));
-    rs.Close();
+    FilingRecord record;
+    if (!addMode_) record.values[0] = recordId_;
+    for (int k = 1; k <= kBoxCount; ++k) record.values[k] = TrimBlanks(boxText(k - 1));
+    if (!ReportIfFailed(this, addMode_ ? store_.add(record) : store_.update(record))) return false;
+    recordId_ = record.id();
+    originalIp_ = record.ip();
+    originalMac_ = record.mac();
     addMode_ = false;
     CurrentPrompter().message(this, QStringLiteral("保存成功！"), QStringLiteral("操作成功"),
                               Prompter::Icon::Information);
-    CloseDB();
     emit recordSaved();
     return true;
 }

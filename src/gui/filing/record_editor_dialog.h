@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/filing/filing_store.h"
+
 #include <QDialog>
 #include <QString>
+#include <QVector>
 
 #include <array>
 
@@ -10,14 +13,13 @@ class QPushButton;
 
 namespace zelvarin {
 
-class Recordset;
-
 // The record editor: adds a filing record (opened with an empty record id) or modifies the
 // record with that id. Box i holds stored column i + 1.
 class RecordEditorDialog : public QDialog {
     Q_OBJECT
   public:
-    explicit RecordEditorDialog(const QString& recordId, QWidget* parent = nullptr);
+    explicit RecordEditorDialog(const QString& recordId, QWidget* parent = nullptr,
+                                FilingStore& store = ProgramFilingStore());
 
     static constexpr int kBoxCount = 16;
     QString boxText(int index) const;
@@ -49,12 +51,13 @@ class RecordEditorDialog : public QDialog {
     void load();
     void clearBoxes();
     bool refuseDuplicates(const QString& ip, const QString& mac);
-    bool hasOtherRecord(Recordset& found) const;
+    bool hasOtherRecord(const QVector<FilingRecord>& found) const;
     bool write();
     void checkIpBox();
     void checkMacBox();
     void refuse(int box, const QString& text, const QString& title);
 
+    FilingStore& store_;
     std::array<QWidget*, kBoxCount> boxes_{};
     QString recordId_;
     bool addMode_ = true;

@@ -36,7 +36,6 @@ void WorkbookExportCommands::exportFilingTable() {
     ExportResult r;
     {
         BusyCursor busy;
-        CloseDB();
         r = ExportFilingTableToTemp(DatabasePath());
     }
     Finish(window_, r);

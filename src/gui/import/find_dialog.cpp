@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -82,6 +83,8 @@ void FindDialog::buildControls() {
     }
     connect(findButton_, &QPushButton::clicked, this, &FindDialog::findNext);
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
+    // Enter in the text searches on (see eventFilter).
+    text_->lineEdit()->installEventFilter(this);
     // Enabled on opening whatever the text; from then on it follows the text.
     connect(text_, &QComboBox::editTextChanged, findButton_,
             [this](const QString& text) { findButton_->setEnabled(!text.isEmpty()); });
@@ -126,6 +129,19 @@ void FindDialog::findNext() {
     includeSelected_ = false;
     FindNextInList(target_, text_->currentText(),
                    {wholeCell_->isChecked(), caseSensitive_->isChecked()}, includeSelected, this);
+}
+
+bool FindDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == text_->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Taken here, whole: the box itself would also act on it. A disabled button (no
+            // text) ignores the click.
+            findButton_->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool FindDialog::event(QEvent* event) {

@@ -32,11 +32,11 @@ ImportRunDialog::ImportRunDialog(const ImportControlNames& names, const QString&
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
-    status_ = Named(new QLabel(QStringLiteral("状态"), this), names.status);
+    status_ = Named(new QLabel(this), names.status);
     progress_ = Named(new QProgressBar(this), names.progress);
     progress_->setRange(0, 100);
-    progress_->setValue(0);
     progress_->setTextVisible(false);
+    forgetLastRun();
 
     byIp_ = Named(new QCheckBox(QStringLiteral("以IP为准"), this), names.byIp);
     byMac_ = Named(new QCheckBox(QStringLiteral("以MAC为准"), this), names.byMac);
@@ -86,6 +86,11 @@ QWidget* ImportRunDialog::messageParent() {
 void ImportRunDialog::beginRun() {
     running_ = true;
     setEnabled(false);
+    progress_->setValue(0);
+}
+
+void ImportRunDialog::forgetLastRun() {
+    status_->setText(QStringLiteral("状态"));
     progress_->setValue(0);
 }
 

@@ -56,6 +56,8 @@ class ImportRunDialog : public QDialog {
     // Disables the window for a run; then runLoop() files the rows and ends the run.
     void beginRun();
     void runLoop(const QVector<ImportRow>& rows, const ImportPlan& plan);
+    // Another source: the summary and the progress of the last run no longer speak of it.
+    void forgetLastRun();
     // Messages during a run go to the owner: a box parented to the disabled window would be
     // disabled too.
     QWidget* messageParent();

@@ -195,6 +195,7 @@ void WorkbookImportDialog::chooseWorkbook() {
     // A cancel leaves the workbook, its sheets and the preview as they were.
     if (path.isEmpty()) return;
     workbookPath_ = path;
+    forgetLastRun();
     startReading(QString(), true);
 }
 

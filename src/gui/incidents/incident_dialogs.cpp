@@ -2,6 +2,7 @@
 
 #include "core/filing/database.h"
 #include "core/memory/memory_database.h"
+#include "core/memory/memory_json.h"
 #include "core/memory/memory_rules.h"
 #include "gui/incidents/incident_texts.h"
 #include "gui/incidents/incidents_names.h"
@@ -28,10 +29,6 @@ W* Named(W* widget, const char* name) {
     return widget;
 }
 
-QString Shown(const QDateTime& at) {
-    return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 QTreeWidget* List(QWidget* parent, const char* name, const QStringList& headers) {
     auto* list = Named(new QTreeWidget(parent), name);
     list->setRootIsDecorated(false);
@@ -43,8 +40,8 @@ QTreeWidget* List(QWidget* parent, const char* name, const QStringList& headers)
 
 void FillSightings(QTreeWidget* list, const QVector<Sighting>& sightings) {
     for (const Sighting& s : sightings)
-        new QTreeWidgetItem(list, {s.ip, s.mac, s.name, s.workgroup, Shown(s.firstSeen),
-                                   Shown(s.lastSeen), QString::number(s.timesSeen)});
+        new QTreeWidgetItem(list, {s.ip, s.mac, s.name, s.workgroup, ReadableTime(s.firstSeen),
+                                   ReadableTime(s.lastSeen), QString::number(s.timesSeen)});
 }
 
 // The memory of the window's database, read only; empty where nothing was recorded yet.
@@ -180,7 +177,7 @@ ChangesDialog::ChangesDialog(QWidget* parent) : QDialog(parent) {
     QVector<RunChange> changes;
     if (reader.usable() && reader.store().latestChanges(changes))
         for (const RunChange& c : changes)
-            new QTreeWidgetItem(list, {c.rangeKey, Shown(c.at), ChangeText(c)});
+            new QTreeWidgetItem(list, {c.rangeKey, ReadableTime(c.at), ChangeText(c)});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("每个范围最近两次扫描之间的变化："), this));
     layout->addWidget(list);

@@ -28,10 +28,6 @@ constexpr int kPageSize = 1000;
 
 enum Column { kKind, kIp, kMac, kFiled, kFirstSeen, kLastSeen, kTimes, kState, kNote };
 
-QString Shown(const QDateTime& at) {
-    return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 // Sorts the count column as a number.
 class IncidentItem : public QTreeWidgetItem {
   public:
@@ -131,8 +127,8 @@ void IncidentsWindow::reload() {
         item->setText(kIp, in.ip);
         item->setText(kMac, in.mac);
         item->setText(kFiled, in.filed);
-        item->setText(kFirstSeen, Shown(in.firstSeen));
-        item->setText(kLastSeen, Shown(in.lastSeen));
+        item->setText(kFirstSeen, ReadableTime(in.firstSeen));
+        item->setText(kLastSeen, ReadableTime(in.lastSeen));
         item->setText(kTimes, QString::number(in.timesSeen));
         item->setText(kState, IncidentStateText(in));
         item->setText(kNote, in.note);

@@ -62,6 +62,8 @@ inline constexpr char kHostPanel[] = "Panels(1)";   // 本机IP:... ;计算机�
 inline constexpr char kTitlePanel[] = "Panels(2)";  // 局域网IP-MAC监视
 inline constexpr char kDatePanel[] = "Panels(3)";
 inline constexpr char kTimePanel[] = "Panels(4)";
+// Not a control of its own design: shown while the database can only be read.
+inline constexpr char kReadOnlyPanel[] = "ReadOnlyPanel";  // (只读)
 
 // Menu 扫描.
 inline constexpr char kScanMenu[] = "SMmenu";                // 扫描

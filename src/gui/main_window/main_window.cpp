@@ -4,7 +4,6 @@
 #include "gui/main_window/control_names.h"
 #include "gui/monitor/auto_monitor.h"
 #include "gui/scan/scan_controller.h"
-#include "gui/widgets/fixed_border.h"
 #include "gui/widgets/list_images.h"
 
 #include <QCloseEvent>
@@ -36,6 +35,8 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     connectCommands();
     client_->installEventFilter(this);
 
+    // The design size is the smallest that holds every control; larger, the lists grow.
+    setMinimumSize(786, 525);
     resize(786, 525);
     if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
@@ -79,7 +80,6 @@ void MainWindow::load() {
 
 void MainWindow::showEvent(QShowEvent* event) {
     load();
-    KeepBorderFixed(this);
     QMainWindow::showEvent(event);
 }
 

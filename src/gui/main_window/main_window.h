@@ -128,6 +128,7 @@ class MainWindow : public QMainWindow {
     void buildStatusBar();
     void setUpListColumns();
     void updateClock();
+    void showDatabaseMode();
     // main_window_menus.cpp
     void buildMenus();
     void popUpListMenu(QObject* viewport, const QMouseEvent* event);
@@ -195,6 +196,7 @@ class MainWindow : public QMainWindow {
     QLabel* titlePanel_ = nullptr;
     QLabel* datePanel_ = nullptr;
     QLabel* timePanel_ = nullptr;
+    QLabel* readOnlyPanel_ = nullptr;
     QTimer* clock_ = nullptr;
 
     // Menus; the tray menu is not in the menu bar.

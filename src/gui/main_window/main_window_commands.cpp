@@ -104,6 +104,7 @@ void MainWindow::connectCommands() {
 
     // Filing list.
     FilingListPanel* filing = filingPanel_;
+    connect(filing, &FilingListPanel::reloaded, this, &MainWindow::showDatabaseMode);
     connect(addRecordAction_, &QAction::triggered, filing, &FilingListPanel::addRecord);
     connect(editRecordAction_, &QAction::triggered, filing, &FilingListPanel::editSelected);
     connect(deleteRecordAction_, &QAction::triggered, filing, &FilingListPanel::deleteSelected);

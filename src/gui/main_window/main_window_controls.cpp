@@ -1,8 +1,10 @@
 // The main window's controls as they are at design, and the list columns set up at start-up.
 #include "gui/main_window/main_window.h"
 
+#include "core/filing/database.h"
 #include "core/filing/filing_schema.h"
 #include "core/lists/list_compare.h"
+#include "core/monitor/comparison.h"
 #include "gui/main_window/control_names.h"
 #include "gui/widgets/list_view_helpers.h"
 #include "gui/widgets/sentence_check_box.h"
@@ -11,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -78,6 +81,24 @@ QTreeWidget* MakeList(QWidget* parent, const char* name, const QStringList& head
     list->setColumnCount(headers.size());
     list->setHeaderLabels(headers);
     return list;
+}
+
+// The widest texts the address and time columns hold: every one of them must show uncut.
+QStringList AddressSamples() {
+    return {QStringLiteral("255.255.255.255"), QStringLiteral("188.188.188.188")};
+}
+
+QStringList MacSamples() {
+    QStringList out;
+    for (const char digit : {'0', '8', 'A', 'B', 'C', 'D', 'E', 'F'})
+        out << QStringList(6, QString(2, QLatin1Char(digit))).join(u'-');
+    return out;
+}
+
+QStringList StampSamples() {
+    const QDate date(2026, 12, 28);
+    return {FindingStamp(QDateTime(date, QTime(23, 58, 58))),
+            FindingStamp(QDateTime(date, QTime(10, 58, 58)))};
 }
 
 }  // namespace
@@ -219,7 +240,11 @@ void MainWindow::buildStatusBar() {
     datePanel_ = panel(kDatePanel);
     timePanel_ = panel(kTimePanel);
     titlePanel_->setText(QStringLiteral("局域网IP-MAC监视"));
+    readOnlyPanel_ = panel(kReadOnlyPanel);
+    readOnlyPanel_->setText(QStringLiteral("(只读)"));
     statusBar_->addWidget(hostPanel_, 1);
+    statusBar_->addPermanentWidget(readOnlyPanel_);
+    readOnlyPanel_->hide();
     statusBar_->addPermanentWidget(titlePanel_);
     statusBar_->addPermanentWidget(datePanel_);
     statusBar_->addPermanentWidget(timePanel_);
@@ -239,9 +264,18 @@ void MainWindow::updateClock() {
     if (timePanel_->text() != time) timePanel_->setText(time);
 }
 
+// A database that can only be read stays in sight after the first message about it.
+void MainWindow::showDatabaseMode() {
+    const bool readOnly = CurrentDatabaseState().mode == DatabaseMode::ReadOnly;
+    setWindowTitle(readOnly ? QStringLiteral("Zelvarin (只读)") : QStringLiteral("Zelvarin"));
+    readOnlyPanel_->setVisible(readOnly);
+}
+
 void MainWindow::setUpListColumns() {
     const int scanWidths[] = {400, 1300, 1650, 900, 800};
     for (int c = 0; c < 5; ++c) SetColumnWidthTwips(scanList_, c, scanWidths[c]);
+    WidenColumnToFit(scanList_, 1, AddressSamples());
+    WidenColumnToFit(scanList_, 2, MacSamples());
     AddListStyle(scanList_, ListStyle::FullRowSelect);
     AddListStyle(scanList_, ListStyle::GridLines);
 
@@ -252,10 +286,15 @@ void MainWindow::setUpListColumns() {
     SetColumnWidthTwips(filingList_, 1, 1300);
     SetColumnWidthTwips(filingList_, 2, 1600);
     SetColumnWidthTwips(filingList_, kFilingListIdColumn, 0);
+    // Up to five-digit row numbers beside the check box and the image.
+    WidenColumnToFit(filingList_, 0, {QStringLiteral("88888")}, kCellCheckBox | kCellIcon);
+    WidenColumnToFit(filingList_, 1, AddressSamples());
+    WidenColumnToFit(filingList_, 2, MacSamples());
     AddListStyle(filingList_, ListStyle::FullRowSelect);
     AddListStyle(filingList_, ListStyle::CheckBoxes);
     AddListStyle(filingList_, ListStyle::GridLines);
 
+    WidenColumnToFit(findingsList_, 1, StampSamples());
     AddListStyle(findingsList_, ListStyle::FullRowSelect);
     AddListStyle(findingsList_, ListStyle::GridLines);
 }

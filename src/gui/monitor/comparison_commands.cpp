@@ -1,11 +1,16 @@
 #include "gui/monitor/comparison_commands.h"
 
+#include "core/filing/filing_schema.h"
 #include "core/memory/memory_database.h"
 #include "core/monitor/comparison.h"
 #include "gui/widgets/list_images.h"
 
 #include <QCheckBox>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
 
 namespace zelvarin {
 
@@ -21,12 +26,29 @@ AddressPair PairOf(const QTreeWidgetItem* item) {
     return {item->text(kIpColumn), item->text(kMacColumn)};
 }
 
-FilingLookup ReadFilingList(const QTreeWidget* list) {
-    QVector<AddressPair> rows;
+// The filing list's rows in ascending ID order (the hidden ID column), whatever the list's
+// sort, so the record filed first wins a lookup, as in zelvarin-cli; listRows maps each
+// lookup row back to its row in the list. Rows without a numeric ID come last, as listed.
+struct FilingRows {
+    FilingLookup lookup;
+    QVector<int> listRows;
+};
+
+FilingRows ReadFilingList(const QTreeWidget* list) {
     const int n = list->topLevelItemCount();
+    QVector<std::pair<bool, qlonglong>> keys(n);
+    for (int i = 0; i < n; ++i) {
+        bool numeric = false;
+        const qlonglong id = list->topLevelItem(i)->text(kFilingListIdColumn).toLongLong(&numeric);
+        keys[i] = {!numeric, numeric ? id : 0};
+    }
+    QVector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[a] < keys[b]; });
+    QVector<AddressPair> rows;
     rows.reserve(n);
-    for (int i = 0; i < n; ++i) rows.append(PairOf(list->topLevelItem(i)));
-    return FilingLookup(std::move(rows));
+    for (int i : order) rows.append(PairOf(list->topLevelItem(i)));
+    return {FilingLookup(std::move(rows)), std::move(order)};
 }
 
 CompareChecks ChecksOf(const ComparisonCommands::Controls& c) {
@@ -66,11 +88,12 @@ void ComparisonCommands::compareAll() {
     QVector<AddressPair> rows;
     rows.reserve(n);
     for (int i = 0; i < n; ++i) rows.append(PairOf(scan->topLevelItem(i)));
-    const FullComparison result = CompareAll(rows, ReadFilingList(c_.filingList), ChecksOf(c_));
+    const FilingRows filing = ReadFilingList(c_.filingList);
+    const FullComparison result = CompareAll(rows, filing.lookup, ChecksOf(c_));
     // The walk selects each scan row in turn and ends on the last.
     SelectOnly(scan, scan->topLevelItem(n - 1));
     writeFindings(result.findings);
-    settleFilingList(result.trace);
+    settleFilingList(result.trace, filing.listRows);
     tellCompared(result.details, std::move(rows));
 }
 
@@ -90,9 +113,10 @@ void ComparisonCommands::compareSelected() {
     LookupTrace trace;
     QStringList findings;
     QVector<Finding> details;
-    CompareScanRow(ReadFilingList(c_.filingList), row, ChecksOf(c_), trace, findings, &details);
+    const FilingRows filing = ReadFilingList(c_.filingList);
+    CompareScanRow(filing.lookup, row, ChecksOf(c_), trace, findings, &details);
     writeFindings(findings);
-    settleFilingList(trace);
+    settleFilingList(trace, filing.listRows);
     tellCompared(details, {row});
 }
 
@@ -112,9 +136,9 @@ void ComparisonCommands::writeFindings(const QStringList& findings) {
     if (!findings.isEmpty()) emit findingsWritten(findings);
 }
 
-void ComparisonCommands::settleFilingList(const LookupTrace& trace) {
+void ComparisonCommands::settleFilingList(const LookupTrace& trace, const QVector<int>& listRows) {
     if (!trace.selectedRow) return;
-    SelectOnly(c_.filingList, c_.filingList->topLevelItem(int(*trace.selectedRow)));
+    SelectOnly(c_.filingList, c_.filingList->topLevelItem(listRows.at(*trace.selectedRow)));
     // Hidden in the notification area, the window leaves the focus alone.
     if (trace.focusFilingList && c_.window && c_.window->isVisible()) c_.filingList->setFocus();
 }

@@ -23,7 +23,7 @@ QTreeWidgetItem* AddFinding(QTreeWidget* findingsList, const QIcon& findingImage
                             const QDateTime& at);
 
 // The two comparison commands of the main window, over its lists and check boxes. Each
-// comparison reads the filing list as it is shown, looks up through an index built once,
+// comparison reads the filing list in ascending ID order, looks up through an index built once,
 // and sets the selections the walk of the lists would have left, once at the end.
 class ComparisonCommands : public QObject {
     Q_OBJECT
@@ -58,7 +58,8 @@ class ComparisonCommands : public QObject {
   private:
     void writeFindings(const QStringList& findings);
     void tellCompared(const QVector<Finding>& details, QVector<AddressPair> rows);
-    void settleFilingList(const LookupTrace& trace);
+    // listRows: the filing list's row of each row the lookup walked.
+    void settleFilingList(const LookupTrace& trace, const QVector<int>& listRows);
 
     Controls c_;
     QIcon findingImage_;

@@ -2,6 +2,7 @@
 
 #include "gui/widgets/prompter.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMimeDatabase>
 #include <QProcess>
@@ -12,8 +13,8 @@ namespace zelvarin {
 
 namespace {
 
-// xdg-open starts detached, so QDesktopServices only learns that it started. Where
-// xdg-mime can tell, a type that no application is registered for is caught beforehand.
+// Where xdg-mime can tell, a type that no application is registered for is caught before
+// anything is started.
 bool NoApplicationFor(const QString& path) {
     const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (xdgMime.isEmpty()) return false;
@@ -29,10 +30,35 @@ bool NoApplicationFor(const QString& path) {
            query.readAllStandardOutput().trimmed().isEmpty();
 }
 
+// How long xdg-open has to fail before the file counts as handed over: without a desktop
+// of its own, it runs the application in the foreground for as long as the file is open.
+constexpr int kVerdictMs = 1500;
+
+// xdg-open's exit status tells when the application it picked cannot be started.
+bool RunXdgOpen(const QString& xdgOpen, const QString& path) {
+    auto* opener = new QProcess(QCoreApplication::instance());
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    opener->start(xdgOpen, {path});
+    if (!opener->waitForStarted(3000)) {
+        delete opener;
+        return false;
+    }
+    if (opener->waitForFinished(kVerdictMs)) {
+        const bool opened = opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
+        opener->deleteLater();
+        return opened;
+    }
+    QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+    return true;
+}
+
 class DesktopOpener : public FileOpener {
   public:
     bool open(const QString& path) override {
         if (NoApplicationFor(path)) return false;
+        const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        if (!xdgOpen.isEmpty()) return RunXdgOpen(xdgOpen, path);
         return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     }
 };

@@ -3,9 +3,14 @@
 #include "core/layout/twips.h"
 #include "core/lists/list_compare.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -30,13 +35,19 @@ QString CellText(const QTreeWidgetItem* item, int column) {
     return item ? item->text(column) : QString();
 }
 
-// Thin lines between cells, as a grid.
-class GridLineDelegate : public QStyledItemDelegate {
+// Paints the cells of a report list: one line per row, whatever the text holds, thin
+// lines between cells when the list asks for a grid, and the whole text of a cut-off cell
+// as its tip.
+class ReportListDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    void setGrid(bool on) { grid_ = on; }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyledItemDelegate::paint(painter, option, index);
+        if (!grid_) return;
         painter->save();
         painter->setPen(QColor(0xd8, 0xd8, 0xd8));
         const QRect r = option.rect;
@@ -44,7 +55,47 @@ class GridLineDelegate : public QStyledItemDelegate {
         painter->drawLine(r.bottomLeft(), r.bottomRight());
         painter->restore();
     }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString full = index.data(Qt::DisplayRole).toString();
+        if (full.isEmpty() || !isCut(option, index)) {
+            QToolTip::hideText();
+            return true;
+        }
+        QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(full), view,
+                           view->visualRect(index));
+        return true;
+    }
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        // A break would make the row, and with uniform heights every row, taller. The
+        // delegate has already turned '\n' into a line separator.
+        option->text = ShownOnOneLine(option->text);
+    }
+
+  private:
+    bool isCut(const QStyleOptionViewItem& given, const QModelIndex& index) const {
+        QStyleOptionViewItem opt = given;
+        initStyleOption(&opt, index);
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+        // The style keeps a margin on each side of the text (QCommonStyle's focus frame).
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, widget) + 1;
+        return opt.fontMetrics.horizontalAdvance(opt.text) > textRect.width() - 2 * margin;
+    }
+
+    bool grid_ = false;
 };
+
+ReportListDelegate* DelegateOf(QTreeWidget* list) {
+    return dynamic_cast<ReportListDelegate*>(list->itemDelegate());
+}
 
 void GiveEmptyBoxes(QTreeWidget* list, int first, int last) {
     for (int i = first; i <= last; ++i) {
@@ -81,6 +132,7 @@ void MakeReportList(QTreeWidget* list) {
     list->setProperty(kSortKey, 0);
     list->setProperty(kSortOrder, 0);
     list->setProperty(kSorted, false);
+    list->setItemDelegate(new ReportListDelegate(list));
 }
 
 void SetColumnWidthTwips(QTreeWidget* list, int column, int twips) {
@@ -90,6 +142,38 @@ void SetColumnWidthTwips(QTreeWidget* list, int column, int twips) {
     }
     list->setColumnHidden(column, false);
     list->setColumnWidth(column, TwipsToPixels(twips));
+}
+
+QString ShownOnOneLine(QString text) {
+    text.replace(QStringLiteral("\r\n"), QString(kLineBreakMark));
+    for (const QChar lineEnd : {QChar(u'\r'), QChar(u'\n'), QChar(QChar::LineSeparator),
+                                QChar(QChar::ParagraphSeparator)})
+        text.replace(lineEnd, kLineBreakMark);
+    return text;
+}
+
+int CellWidthFor(const QTreeWidget* list, const QString& text, int parts) {
+    QStyleOptionViewItem opt;
+    opt.initFrom(list);
+    opt.widget = list;
+    opt.font = list->font();
+    opt.fontMetrics = list->fontMetrics();
+    opt.text = text;
+    opt.features = QStyleOptionViewItem::HasDisplay;
+    opt.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    if (parts & kCellIcon) {
+        opt.features |= QStyleOptionViewItem::HasDecoration;
+        opt.decorationSize = list->iconSize();
+    }
+    if (parts & kCellCheckBox) opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+    return list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), list).width();
+}
+
+void WidenColumnToFit(QTreeWidget* list, int column, const QStringList& samples, int parts) {
+    int needed = 0;
+    for (const QString& sample : samples)
+        needed = std::max(needed, CellWidthFor(list, sample, parts));
+    if (needed > list->columnWidth(column)) list->setColumnWidth(column, needed);
 }
 
 int ListViewSortKey(const QTreeWidget* list) {
@@ -117,7 +201,7 @@ void ConnectColumnClick(QTreeWidget* list, std::function<int(int)> kindForColumn
 }
 
 void SortListView(QTreeWidget* list, int column, int kind, int direction) {
-    list->setSortingEnabled(false);
+    // Not setSortingEnabled(false): that also makes the header unclickable.
     list->setProperty(kSorted, false);
     list->setProperty(kSortKey, column);
     list->setProperty(kSortOrder, direction);
@@ -176,7 +260,9 @@ bool AddListStyle(QTreeWidget* list, ListStyles styles) {
         list->setSelectionBehavior(QAbstractItemView::SelectRows);
         list->setAllColumnsShowFocus(true);
     }
-    if (added & ListStyle::GridLines) list->setItemDelegate(new GridLineDelegate(list));
+    if (added & ListStyle::GridLines) {
+        if (ReportListDelegate* d = DelegateOf(list)) d->setGrid(true);
+    }
     if (added & ListStyle::CheckBoxes) ShowCheckBoxes(list);
     return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QChar>
 #include <QFlags>
+#include <QStringList>
 
 #include <functional>
 
@@ -22,11 +24,24 @@ enum class ListStyle {
 Q_DECLARE_FLAGS(ListStyles, ListStyle)
 Q_DECLARE_OPERATORS_FOR_FLAGS(ListStyles)
 
-// Report look: flat rows of equal height, 16-pixel images, clickable headers that keep
-// their widths, one row selected at a time.
+// Report look: flat rows of equal height, one line each, 16-pixel images, clickable headers
+// that keep their widths, one row selected at a time, a cut-off cell's text as its tip.
 void MakeReportList(QTreeWidget* list);
 // Width in twips; 0 hides the column.
 void SetColumnWidthTwips(QTreeWidget* list, int column, int twips);
+
+// What a list shows of a line break in a cell: rows stay one line high, the text itself
+// (and the database) keeps the break.
+inline constexpr QChar kLineBreakMark = QChar(0x21B5);  // ↵
+QString ShownOnOneLine(QString text);
+
+// The parts of a cell besides its text.
+enum CellParts { kCellTextOnly = 0, kCellIcon = 1, kCellCheckBox = 2 };
+// The width a cell of `list` needs to show `text` uncut, in the list's own font and style.
+int CellWidthFor(const QTreeWidget* list, const QString& text, int parts = kCellTextOnly);
+// Keeps the column's width where the widest sample fits, and widens it where it does not.
+void WidenColumnToFit(QTreeWidget* list, int column, const QStringList& samples,
+                      int parts = kCellTextOnly);
 
 // Sort state kept with each list: SortKey (0-based column) and SortOrder (0 ascending,
 // 1 descending). A list starts at column 0, ascending.

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace zelvarin {
 namespace {
 
@@ -214,6 +216,27 @@ TEST_F(FilingExport, TemporaryFilesAreNewAndKept) {
         EXPECT_EQ(ReadSheet(p, FilingSheetName()).sheet.rows, SampleRecordTexts());
     }
     EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// A workbook of the filing table is as private as the database it comes from, whether the
+// user names it or it goes to the temporary folder.
+TEST_F(FilingExport, AWorkbookOfTheRecordsTakesTheDatabasesPermissions) {
+    const QString db = MakeDatabase(SampleRecords());
+    QTemporaryDir temp;
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    for (const mode_t mode : {0600u, 0640u}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(db).constData(), mode), 0);
+        qputenv("TMPDIR", temp.path().toUtf8());
+        const ExportResult toTemp = ExportFilingTableToTemp(db);
+        qputenv("TMPDIR", savedTmp);
+        const ExportResult named = ExportFilingTable(db, path("out.xlsx"));
+        for (const ExportResult& r : {toTemp, named}) {
+            ASSERT_TRUE(r) << r.description.toStdString();
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(r.path).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, mode) << r.path.toStdString();
+        }
+    }
 }
 
 }  // namespace

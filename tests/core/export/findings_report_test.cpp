@@ -28,7 +28,7 @@ const QByteArray kTime = "\xCA\xB1\xBC\xE4";                    // 时间
 const QByteArray kResult = "\xB7\xD6\xCE\xF6\xBD\xE1\xB9\xFB";  // 分析结果
 
 QByteArray HtmlBefore() {
-    return "<HTML><HEAD><TITLE>Zelvarin" + kResult +
+    return "<HTML><HEAD><meta charset=\"gb2312\"><TITLE>Zelvarin" + kResult +
            "</TITLE></HEAD>\r\n"
            "<meta name=\"GENERATEDBY\" content=\" [KVO] ADO Recordset Export Class \">\r\n"
            "<meta name=\"GENERATEDINFO\" content = \" https://zelvarin.invalid/ \">\r\n"

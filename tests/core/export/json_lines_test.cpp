@@ -6,7 +6,8 @@
 
 using namespace zelvarin;
 
-// The CLI's JSON lines: a silent row carries the marker in "mac" and answered false.
+// The CLI's JSON lines: a silent row carries the marker in "mac", answered false and no
+// maker; an ARP row brings the further MACs that answered for its address.
 TEST(JsonLines, ScanRows) {
     const struct {
         const char* what;
@@ -14,12 +15,18 @@ TEST(JsonLines, ScanRows) {
         QByteArray json;
     } cases[] = {
         {"answering row",
-         {"2", "10.0.0.4", "00-0A-E4-20-53-58", "张三", "工作组"},
-         R"({"answered":true,"ip":"10.0.0.4","mac":"00-0A-E4-20-53-58","name":"张三",)"
-         R"("number":"2","workgroup":"工作组"})"},
+         {"2", "10.0.0.4", "02-77-00-00-00-04", "张三", "工作组"},
+         R"({"answered":true,"ip":"10.0.0.4","mac":"02-77-00-00-00-04","name":"张三",)"
+         R"j("number":"2","other_macs":[],"vendor":"本地管理地址(可能为随机MAC)",)j"
+         R"("workgroup":"工作组"})"},
+        {"answering row with further MACs",
+         {"1", "10.0.0.9", "02-77-00-00-00-08", "", "", true, {"02-77-00-00-00-09"}},
+         R"({"answered":true,"ip":"10.0.0.9","mac":"02-77-00-00-00-08","name":"",)"
+         R"("number":"1","other_macs":["02-77-00-00-00-09"],)"
+         R"j("vendor":"本地管理地址(可能为随机MAC)","workgroup":""})j"},
         {"silent row", SilentRow("10.0.0.5"),
          R"({"answered":false,"ip":"10.0.0.5","mac":"IP无响应","name":"","number":"",)"
-         R"("workgroup":""})"},
+         R"("other_macs":[],"vendor":"","workgroup":""})"},
     };
     for (const auto& c : cases) EXPECT_EQ(ScanRowJson(c.row), c.json) << c.what;
 }

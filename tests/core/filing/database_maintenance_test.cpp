@@ -5,7 +5,9 @@
 #include "common/qt_gtest.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -14,7 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zelvarin {
 namespace {
@@ -85,6 +92,12 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+struct stat Stat(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) st.st_ino = 0;
+    return st;
 }
 
 class MaintenanceTest : public ::testing::Test {
@@ -233,7 +246,6 @@ TEST_F(MaintenanceTest, RestoredBackupCanBeBackedUpAgainUnchanged) {
     MakeFilingDb(db_, 5, QStringLiteral("other"));
     const DbResult restored = RestoreDatabase(db_, backup.path);
     ASSERT_TRUE(restored) << restored.description().toStdString();
-    EXPECT_EQ(Bytes(db_), backupBytes);
     EXPECT_EQ(Rows(db_), rows_);
     EXPECT_EQ(Bytes(backup.path), backupBytes);
 
@@ -246,7 +258,7 @@ TEST_F(MaintenanceTest, RestoreCreatesAMissingDatabaseFromAValidBackup) {
     const QString backup = path(QStringLiteral("saved.IPBF"));
     ASSERT_TRUE(QFile::rename(db_, backup));
     ASSERT_TRUE(RestoreDatabase(db_, backup));
-    EXPECT_EQ(Bytes(db_), bytes_);
+    EXPECT_EQ(Rows(db_), rows_);
     EXPECT_EQ(files(), (QStringList{QStringLiteral("ipmac.mdb"), QStringLiteral("saved.IPBF")}));
 }
 
@@ -287,7 +299,7 @@ TEST_F(MaintenanceTest, FailureAtAnyStepLeavesTheDatabaseAndNoTemporaryFile) {
     };
     for (const auto& command : commands) {
         for (MaintenanceStep step : {MaintenanceStep::Copy, MaintenanceStep::Flush,
-                                     MaintenanceStep::Verify, MaintenanceStep::Rename}) {
+                                     MaintenanceStep::Verify, MaintenanceStep::Replace}) {
             const std::string what =
                 std::string(command.name) + " step " + std::to_string(static_cast<int>(step));
             QVector<MaintenanceStep> asked;
@@ -356,6 +368,159 @@ TEST_F(MaintenanceTest, AJournalLeftByACrashNeverReachesTheNewDatabase) {
     });
     ASSERT_TRUE(CompactDatabase(crashedDb));
     EXPECT_EQ(Rows(crashedDb), rows_);
+}
+
+// Another program keeps its connection open and commits numbered changes while the database
+// is compacted again and again: every change it saw committed is in the database afterwards,
+// which is still the same file, so none went into a copy that was replaced.
+TEST_F(MaintenanceTest, AWriterKeepingItsConnectionLosesNoCommittedChangeToCompaction) {
+    const ino_t inode = Stat(db_).st_ino;
+    std::atomic<bool> writing{true};
+    QHash<int, QString> committed;  // ID -> the last value the writer saw committed
+    int refused = 0;
+    std::thread writer([&] {
+        const QString name = QStringLiteral("maintenance-writer");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(db_);
+            if (db.open()) {
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("UPDATE 备案表 SET 备注=? WHERE ID=?"));
+                QElapsedTimer clock;
+                clock.start();
+                for (int i = 0; i < 300 && clock.elapsed() < 30000; ++i) {
+                    const int id = i % 300 + 1;
+                    const QString value = QStringLiteral("writer %1").arg(i);
+                    q.addBindValue(value);
+                    q.addBindValue(id);
+                    if (q.exec() && q.numRowsAffected() == 1)
+                        committed[id] = value;
+                    else
+                        ++refused;  // "database is locked": not committed, nothing to keep
+                }
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        writing = false;
+    });
+    int compactions = 0;
+    while (writing && compactions < 500) {
+        const DbResult r = CompactDatabase(db_);
+        EXPECT_TRUE(r) << r.description().toStdString();
+        ++compactions;
+    }
+    writer.join();
+    EXPECT_GE(compactions, 2);
+    ASSERT_GT(committed.size(), 250) << refused << " changes refused";
+
+    QHash<int, QString> stored;
+    WithDb(db_, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT ID, 备注 FROM 备案表")));
+        while (q.next()) stored[q.value(0).toInt()] = q.value(1).toString();
+    });
+    int lost = 0;
+    for (auto it = committed.cbegin(); it != committed.cend(); ++it)
+        lost += stored.value(it.key()) != it.value();
+    EXPECT_EQ(lost, 0) << "of " << committed.size() << " committed changes";
+    EXPECT_EQ(Stat(db_).st_ino, inode);
+    EXPECT_EQ(files(), QStringList{QStringLiteral("ipmac.mdb")});
+}
+
+// Compaction and restore change a database reached through a symbolic link where it lives:
+// the link stays a link, the file keeps its inode, owner and mode.
+TEST_F(MaintenanceTest, CompactionAndRestoreChangeTheDatabaseInPlaceThroughALink) {
+    const QString backup = path(QStringLiteral("saved.IPBF"));
+    MakeFilingDb(backup, 12, QStringLiteral("backup"));
+    const QString link = path(QStringLiteral("link/ipmac.mdb"));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("link"))));
+    ASSERT_TRUE(QFile::link(db_, link));
+    ASSERT_EQ(::chmod(QFile::encodeName(db_).constData(), 0640), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(db_).constData(), 4321, 4322), 0);
+    }
+    const struct stat before = Stat(db_);
+
+    const struct {
+        const char* name;
+        std::function<DbResult()> run;
+        QStringList rows;
+    } cases[] = {
+        {"compaction", [&] { return CompactDatabase(link); }, rows_},
+        {"restore", [&] { return RestoreDatabase(link, backup); }, Rows(backup)},
+    };
+    for (const auto& c : cases) {
+        const DbResult r = c.run();
+        ASSERT_TRUE(r) << c.name << ": " << r.description().toStdString();
+        EXPECT_TRUE(QFileInfo(link).isSymLink()) << c.name;
+        EXPECT_EQ(Rows(db_), c.rows) << c.name;
+        const struct stat after = Stat(db_);
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
+        EXPECT_EQ(after.st_uid, before.st_uid) << c.name;
+        EXPECT_EQ(after.st_gid, before.st_gid) << c.name;
+        EXPECT_EQ(QDir(path(QStringLiteral("link"))).entryList(QDir::Files | QDir::System),
+                  QStringList{QStringLiteral("ipmac.mdb")})
+            << c.name;
+        EXPECT_EQ(files(), (QStringList{QStringLiteral("ipmac.mdb"), QStringLiteral("saved.IPBF")}))
+            << c.name;
+    }
+}
+
+// Temporary copies are private while they are written; a backup takes the database's owner,
+// group and mode; a .part that a killed backup left is removed by the next one.
+TEST_F(MaintenanceTest, CopiesArePrivateUntilDoneAndTakeTheDatabasesOwnerAndMode) {
+    ASSERT_EQ(::chmod(QFile::encodeName(db_).constData(), 0640), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(db_).constData(), 4321, 4322), 0);
+    }
+    const QString stale = path(QStringLiteral("2001-2-3_04-05-06 备份.IPBF.part"));
+    WriteBytes(stale, "cut short");
+    const QString foreign = path(QStringLiteral("notes.IPBF.part"));  // not of our naming
+    WriteBytes(foreign, "kept");
+    const QString backup = path(QStringLiteral("saved.IPBF"));
+    MakeFilingDb(backup, 12, QStringLiteral("backup"));
+
+    // The mode of every temporary file while it is being written, seen at the flush.
+    QStringList modes;
+    const MaintenanceFault look = [&](MaintenanceStep step) {
+        if (step != MaintenanceStep::Flush) return DbResult();
+        for (const QString& f : files()) {
+            const bool ours =
+                (f.endsWith(QStringLiteral(".part")) && f != QFileInfo(foreign).fileName()) ||
+                f == CompactionFileName() || f.endsWith(QStringLiteral(".restoring"));
+            if (ours) modes << QString::number(Stat(path(f)).st_mode & 07777, 8);
+        }
+        return DbResult();
+    };
+    const BackupResult made = BackupDatabase(db_, QDateTime::fromString(kAt, Qt::ISODate), look);
+    ASSERT_TRUE(made.result) << made.result.description().toStdString();
+    ASSERT_TRUE(CompactDatabase(db_, look));
+    ASSERT_TRUE(RestoreDatabase(db_, backup, look));
+    EXPECT_EQ(modes, (QStringList{"600", "600", "600"}));
+
+    const struct stat database = Stat(db_);
+    const struct stat copy = Stat(made.path);
+    EXPECT_EQ(copy.st_mode & 07777, 0640u);
+    EXPECT_EQ(database.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(copy.st_uid, 4321u);
+        EXPECT_EQ(copy.st_gid, 4322u);
+        EXPECT_EQ(database.st_uid, 4321u);
+        EXPECT_EQ(database.st_gid, 4322u);
+    }
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(foreign));
+
+    // Restore onto a missing database makes it with the backup's owner and mode.
+    ASSERT_EQ(::chmod(QFile::encodeName(backup).constData(), 0604), 0);
+    QFile::remove(db_);
+    ASSERT_TRUE(RestoreDatabase(db_, backup));
+    EXPECT_EQ(Stat(db_).st_mode & 07777, 0604u);
+    EXPECT_EQ(Rows(db_), Rows(backup));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "core/filing/database.h"
+#include "core/filing/db_result.h"
 #include "core/filing/filing_queries.h"
 #include "core/filing/filing_schema.h"
 
@@ -7,9 +8,13 @@
 
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace zelvarin {
 namespace {
@@ -309,6 +314,101 @@ TEST_F(FilingDbTest, IdsOfTablesMadeByOtherTools) {
             (QStringList{"3:", "9:", "10:R10", "11:"}))
             << idType;
     }
+}
+
+// A table from another tool with two rows sharing an ID: changing or deleting "the" row with
+// that ID changes nothing and says why, whether or not a transaction is open around it.
+TEST_F(FilingDbTest, ChangeAndDeleteOfAnIdTwoRowsShareTouchNeither) {
+    makeForeignTable(QStringLiteral("INTEGER"), {{1, "10.0.0.1", "00-00-00-00-00-01"},
+                                                 {1, "10.0.0.2", "00-00-00-00-00-02"},
+                                                 {2, "10.0.0.3", "00-00-00-00-00-03"}});
+    const QStringList before = Column(dbPath(), QStringLiteral("select ID || MAC地址 from 备案表"));
+    const struct {
+        const char* name;
+        bool inTransaction;
+        std::function<DbResult(Recordset&)> change;
+    } cases[] = {
+        {"update", false,
+         [](Recordset& rs) {
+             if (DbResult r = rs.SetValue(2, QStringLiteral("AA-AA-AA-AA-AA-AA")); !r) return r;
+             return rs.Update();
+         }},
+        {"delete", false, [](Recordset& rs) { return rs.Delete(); }},
+        {"update in a transaction", true,
+         [](Recordset& rs) {
+             if (DbResult r = rs.SetValue(2, QStringLiteral("AA-AA-AA-AA-AA-AA")); !r) return r;
+             return rs.Update();
+         }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(OpenDB());
+        if (c.inTransaction) {
+            ASSERT_TRUE(SharedConnection().transaction());
+        }
+        ASSERT_TRUE(OpenShared(RecordsByIp(QStringLiteral("10.0.0.1"))));
+        EXPECT_EQ(c.change(SharedRecordset()).number(), kDbErrDuplicateKey) << c.name;
+        // The record with an ID of its own can still be changed in the same transaction.
+        ASSERT_TRUE(OpenShared(RecordsByIp(QStringLiteral("10.0.0.3"))));
+        ASSERT_TRUE(SharedRecordset().SetValue(3, QStringLiteral("R3")));
+        EXPECT_TRUE(SharedRecordset().Update()) << c.name;
+        if (c.inTransaction) {
+            ASSERT_TRUE(SharedConnection().commit());
+        }
+        CloseDB();
+        EXPECT_EQ(Column(dbPath(), QStringLiteral("select ID || MAC地址 from 备案表")), before)
+            << c.name;
+        EXPECT_EQ(Column(dbPath(), QStringLiteral("select 房间号 from 备案表 where ID=2")),
+                  QStringList{"R3"})
+            << c.name;
+    }
+}
+
+// The engine's failures as the user reads them: a sentence first, SQLite's text after it,
+// the result code kept as the number.
+TEST_F(FilingDbTest, EngineErrorsLeadWithASentence) {
+    {
+        QFile f(dbPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    QTemporaryDir other;
+    const struct {
+        const char* what;
+        QString file;
+        QStringList statements;  // the last one fails
+        const char* sentence;
+        int primaryCode;
+    } cases[] = {
+        {"no such table", other.filePath("a.db"), {"SELECT * FROM 备案表"}, "数据库操作失败。", 1},
+        {"unique constraint",
+         other.filePath("b.db"),
+         {"CREATE TABLE t (k TEXT UNIQUE)", "INSERT INTO t VALUES ('a')",
+          "INSERT INTO t VALUES ('a')"},
+         "数据不符合数据库的约束，未能保存。",
+         19},
+        {"not a database", dbPath(), {"SELECT 1 FROM sqlite_master"}, "文件不是数据库。", 26},
+    };
+    for (const auto& c : cases) {
+        DbResult r;
+        QString detail;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "errors");
+            db.setDatabaseName(c.file);
+            ASSERT_TRUE(db.open()) << c.what;
+            QSqlQuery q(db);
+            for (const QString& sql : c.statements)
+                if (!q.exec(sql)) break;
+            ASSERT_TRUE(q.lastError().isValid()) << c.what;
+            r = FromSqlError(q.lastError());
+            detail = q.lastError().text();
+        }
+        QSqlDatabase::removeDatabase("errors");
+        EXPECT_FALSE(r) << c.what;
+        EXPECT_EQ(r.number() & 0xff, c.primaryCode) << c.what;
+        EXPECT_EQ(r.description(), QString::fromUtf8(c.sentence) + "详细信息：" + detail) << c.what;
+    }
+    // An error without a text of its own still says what failed.
+    EXPECT_EQ(FromSqlError(QSqlError()).description(), "数据库操作失败。");
 }
 
 }  // namespace

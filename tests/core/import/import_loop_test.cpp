@@ -273,6 +273,46 @@ TEST_F(ImportLoopTest, AFailureEndsTheLoopAndKeepsTheRowsSavedBeforeIt) {
     EXPECT_FALSE(SharedConnection().isOpen());
 }
 
+// Rows are saved in batches, but never while the user is asked: then every row handled
+// before is saved and the table is free for another program to change.
+TEST_F(ImportLoopTest, EveryRowBeforeAQuestionIsSavedAndTheTableFreeWhileItIsOpen) {
+    file({"10.0.0.250|OLD"});
+    QVector<ScanRow> rows;
+    for (int i = 1; i <= 120; ++i)
+        rows << ScanRow{QString::number(i), QStringLiteral("10.0.0.%1").arg(i * 2),
+                        QStringLiteral("A"), QString(), QString()};
+    rows << Scan("10.0.0.250", "NEW") << Scan("10.0.0.251", "B");
+    QStringList seen;
+    ImportHooks hooks;
+    hooks.ask = [&](const ImportRow&, const QString&) {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(dbPath());
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("select count(*) from 备案表")) && q.next())
+                seen << q.value(0).toString();
+            seen << (q.exec(QStringLiteral("BEGIN IMMEDIATE")) ? QStringLiteral("free")
+                                                               : QStringLiteral("locked"));
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        return DuplicateAnswer::Yes;
+    };
+    const ImportOutcome outcome = ImportIntoFilingTable(
+        ScanImportRows(rows),
+        ScanImportPlan(MatchKey::Ip, DuplicateTreatment::Ask, int(rows.size())), hooks);
+    EXPECT_TRUE(outcome.error.ok()) << outcome.error.description().toStdString();
+    EXPECT_EQ(seen, (QStringList{"121", "free"}));
+    EXPECT_EQ(outcome.imported, 122);
+    const QStringList after = table();
+    ASSERT_EQ(after.size(), 122);
+    EXPECT_EQ(after.first(), QStringLiteral("10.0.0.250|NEW"));
+}
+
 TEST_F(ImportLoopTest, AFileThatIsNoFilingDatabaseIsRefusedUntouched) {
     QFile f(dbPath());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

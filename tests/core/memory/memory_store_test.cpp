@@ -1,7 +1,14 @@
 #include "core/memory/memory_store.h"
 #include "common/filing_fixture.h"
 #include "common/read_only_folder.h"
+#include "core/export/json_lines.h"
 #include "core/memory/memory_database.h"
+#include "core/memory/memory_json.h"
+#include "core/vendors/mac_vendors.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QFile>
 
@@ -91,6 +98,47 @@ TEST_F(MemoryStoreTest, AFindingSeenTwiceIsOneIncidentSeenTwice) {
     EXPECT_EQ(incidents[0].firstSeen, kStart);
     EXPECT_EQ(incidents[0].lastSeen, kStart.addSecs(300));
     EXPECT_EQ(opened_, 1);
+}
+
+TEST_F(MemoryStoreTest, AnAddressClaimedByTwoMacsIsOneIpConflictIncident) {
+    FullComparison result;
+    AddIpConflict(result, "10.0.0.7", "00-0A-E4-00-00-07", {});  // one MAC: no conflict
+    AddIpConflict(result, "10.0.0.8", "00-0A-E4-00-00-08", {"02-77-00-00-00-08"});
+    ASSERT_EQ(result.details.size(), 1);
+    EXPECT_EQ(
+        result.findings[0],
+        QStringLiteral("IP地址冲突：10.0.0.8 由 00-0A-E4-00-00-08 和 02-77-00-00-00-08 同时应答"));
+    const QJsonObject finding =
+        QJsonDocument::fromJson(FindingJson(result.details[0], kStart)).object();
+    EXPECT_EQ(finding["kind"].toString(), "ip-conflict");
+    EXPECT_EQ(finding["mac"].toString(), "00-0A-E4-00-00-08");
+    EXPECT_EQ(finding["filed"].toString(), "");
+    compare(0, result.details);
+    compare(5, result.details);
+    const auto incidents = all();
+    ASSERT_EQ(incidents.size(), 1);
+    EXPECT_EQ(incidents[0].kind, "ip-conflict");
+    EXPECT_EQ(incidents[0].mac, "00-0A-E4-00-00-08");
+    EXPECT_EQ(incidents[0].timesSeen, 2);
+
+    // Three claims; the JSON of rows and incidents names the maker.
+    FullComparison three;
+    AddIpConflict(three, "10.0.0.9", "00-00-00-00-00-01",
+                  {"00-00-00-00-00-02", "02-00-00-00-00-03"});
+    EXPECT_EQ(three.findings.value(0),
+              QStringLiteral("IP地址冲突：10.0.0.9 由 00-00-00-00-00-01 和 "
+                             "00-00-00-00-00-02、02-00-00-00-00-03 同时应答"));
+    Incident random = incidents[0];
+    random.mac = "02-77-00-00-00-08";
+    EXPECT_EQ(QJsonDocument::fromJson(IncidentJson(random)).object()["vendor"].toString(),
+              kLocallyAdministered);
+    ScanRow row = Row("10.0.0.8", "02-77-00-00-00-08");
+    row.otherMacs = {"02-77-00-00-00-09"};
+    const QJsonObject rowJson = QJsonDocument::fromJson(ScanRowJson(row)).object();
+    EXPECT_EQ(rowJson["vendor"].toString(), kLocallyAdministered);
+    EXPECT_EQ(rowJson["other_macs"].toArray(), QJsonArray{"02-77-00-00-00-09"});
+    EXPECT_EQ(QJsonDocument::fromJson(ScanRowJson(SilentRow("10.0.0.1"))).object()["other_macs"],
+              QJsonArray());
 }
 
 // Each case: what happens after a first run that found MAC ...05 unfiled at 10.0.0.5.

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -319,13 +320,17 @@ TEST_F(LabCli, ScanJsonRows) {
                                    {"mac", "IP无响应"},
                                    {"name", ""},
                                    {"workgroup", ""},
-                                   {"answered", false}}));
+                                   {"answered", false},
+                                   {"vendor", ""},
+                                   {"other_macs", QJsonArray()}}));
     EXPECT_EQ(ws10, (QJsonObject{{"number", "1"},
                                  {"ip", "10.77.0.10"},
                                  {"mac", "02-77-00-00-00-0A"},
                                  {"name", "WS10"},
                                  {"workgroup", "WORKGROUP"},
-                                 {"answered", true}}));
+                                 {"answered", true},
+                                 {"vendor", "本地管理地址(可能为随机MAC)"},
+                                 {"other_macs", QJsonArray()}}));
 }
 
 // Two checks raise each incident once, seen twice; what they saw is in the history; backup and

@@ -138,8 +138,9 @@ TEST_F(LabScan, AHelperKilledMidScanHandsOverToTheKernelWithTheSameRows) {
     RunScanWalk({"10.77.0.", labhosts::kFirst, labhosts::kLast, ScanMethod::Arp}, *probe, sink,
                 control);
     ASSERT_EQ(killed.size(), 1u) << "one helper ran for the scan";
+    // Every request of so short a walk is out before the first address is decided, so the
+    // answers heard before the kill decide the rest (the hand-over itself: NetrawClient tests).
     EXPECT_EQ(sink.rows, labhosts::ExpectedRows(ScanMethod::Arp, false));
-    EXPECT_TRUE(KernelAskedFor("10.77.0.21")) << "the kernel resolved the rest";
 }
 
 TEST_F(LabScan, ArpWalkingDownAndStoppingGivesWhatOneAtATimeGives) {
@@ -239,4 +240,37 @@ TEST_F(LabScan, OwnArpFramesSeeHostsLeaveAndComeBackAtOnce) {
     ASSERT_TRUE(lab_->setHostOnline(labhosts::kComesAndGoes, true));
     EXPECT_EQ(Scan(ScanMethod::Arp, true, {}, first, last), labhosts::ComingAndGoingRows(true))
         << "back again";
+}
+
+TEST_F(LabScan, EveryMachineClaimingAnAddressIsHeardAndTheLowestMacShown) {
+    // .40 answers for itself and .41 for .40 as well; .42's replies name another card than
+    // the one they come from.
+    static const std::string built = [] {
+        netlab::HostSpec owner;
+        owner.octet = 40;
+        netlab::HostSpec intruder;
+        intruder.octet = 41;
+        intruder.claimsOctet = 40;
+        netlab::HostSpec twoFaced;
+        twoFaced.octet = 42;
+        twoFaced.arpDelayMs = 0;
+        twoFaced.arpSenderMac = netlab::Mac{0x02, 0x77, 0x00, 0x00, 0x00, 0x99};
+        for (const auto& host : {owner, intruder, twoFaced})
+            if (std::string e = lab_->addHost(host); !e.empty()) return e;
+        return std::string();
+    }();
+    ASSERT_EQ(built, "");
+    const auto mac = [](int octet) {
+        return QString::fromStdString(netlab::Lab::MacText(netlab::Lab::DefaultMac(octet)));
+    };
+    const std::vector<ScanRow> expected = {
+        {"1", labhosts::Address(40), mac(40), "", "", true, {mac(41)}},
+        {"2", labhosts::Address(41), mac(41), "", ""},
+        {"3", labhosts::Address(42), mac(42), "", "", true, {"02-77-00-00-00-99"}},
+    };
+    for (const ProbeOptions& options : {ProbeOptions{}, HelperArp()}) {
+        netlab::Run({"ip", "neigh", "flush", "dev", "labbr"});
+        EXPECT_EQ(Scan(ScanMethod::Arp, true, options, 40, 42), expected)
+            << (options.arpForceHelper ? "helper" : "raw");
+    }
 }

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -235,6 +236,11 @@ TEST_F(DatabaseModeMainWindowTest, ReadOnlyDatabaseIsListedOnceToldAndNeverChang
     EXPECT_EQ(ui->filingList->topLevelItemCount(), 2);
     EXPECT_EQ(ui->filedCountLabel->text(), QStringLiteral("已备案2 个IP"));
     EXPECT_TRUE(ui->scanButton->isEnabled());
+    // Still in sight after the message: in the caption and the status bar.
+    auto* mark = testing::Control<QLabel>(*form, names::kReadOnlyPanel);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Zelvarin (只读)"));
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_EQ(mark->text(), QStringLiteral("(只读)"));
 
     const QString refusal = CheckDatabaseWritable().description();
     ASSERT_TRUE(refusal.contains(path));
@@ -257,6 +263,12 @@ TEST_F(DatabaseModeMainWindowTest, ReadOnlyDatabaseIsListedOnceToldAndNeverChang
     EXPECT_TRUE(prompter.shown.isEmpty());  // said once
     EXPECT_EQ(ui->filingList->topLevelItemCount(), 2);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"ipmac.mdb"});
+
+    // Writable again: the marks go with the next reload.
+    ASSERT_TRUE(folder.makeWritable());
+    form->filingPanel()->reload();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Zelvarin"));
+    EXPECT_FALSE(mark->isVisible());
 }
 
 TEST_F(DatabaseModeMainWindowTest, UnusableDatabaseIsNamedAndScanningStaysAvailable) {
@@ -285,19 +297,30 @@ TEST_F(DatabaseModeMainWindowTest, UnusableDatabaseIsNamedAndScanningStaysAvaila
     EXPECT_EQ(testing::ReadBytes(path), QByteArray("not a database"));
 }
 
-// The program's folder can neither be written nor holds a database: the empty table started
-// in the per-user folder is announced, once, when it is made.
-TEST_F(DatabaseModeMainWindowTest, NewTableInThePerUserFolderIsTold) {
-    testing::ReadOnlyFolder programFolder(QCoreApplication::applicationDirPath());
-    if (!programFolder.unavailable().empty()) GTEST_SKIP() << programFolder.unavailable();
-    ASSERT_TRUE(programFolder.makeReadOnly());
+// The program's folder can neither be written nor holds a database, and the per-user data
+// folder is a temporary one of the test's own.
+class PerUserFolderTest : public DatabaseModeMainWindowTest {
+  protected:
+    void SetUp() override {
+        if (!programFolder_.unavailable().empty()) GTEST_SKIP() << programFolder_.unavailable();
+        ASSERT_TRUE(programFolder_.makeReadOnly());
+        qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    }
+    void TearDown() override {
+        DatabaseModeMainWindowTest::TearDown();
+        dataHomeWasSet_ ? qputenv("XDG_DATA_HOME", dataHome_) : qunsetenv("XDG_DATA_HOME");
+    }
+
     QTemporaryDir data;
-    struct DataHome {
-        QByteArray old = qgetenv("XDG_DATA_HOME");
-        bool was = qEnvironmentVariableIsSet("XDG_DATA_HOME");
-        ~DataHome() { was ? qputenv("XDG_DATA_HOME", old) : qunsetenv("XDG_DATA_HOME"); }
-    } restore;
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+
+  private:
+    testing::ReadOnlyFolder programFolder_{QCoreApplication::applicationDirPath()};
+    QByteArray dataHome_ = qgetenv("XDG_DATA_HOME");
+    bool dataHomeWasSet_ = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+};
+
+// The empty table started in the per-user folder is announced, once, when it is made.
+TEST_F(PerUserFolderTest, NewTableInThePerUserFolderIsTold) {
     const DatabaseState state = CurrentDatabaseState();
     EXPECT_TRUE(state.inUserFolder);
     EXPECT_TRUE(state.path.startsWith(data.path()));
@@ -310,6 +333,40 @@ TEST_F(DatabaseModeMainWindowTest, NewTableInThePerUserFolderIsTold) {
     prompter.shown.clear();
     form.reset();
     start();  // the next start finds its table: nothing to tell
+    EXPECT_TRUE(prompter.shown.isEmpty());
+    form.reset();
+}
+
+// A database in the per-user folder of earlier versions (one level deeper) moves to the
+// present one, once, and the user is told where from and where to.
+TEST_F(PerUserFolderTest, DatabaseInTheEarlierPerUserFolderMovesOnce) {
+    const QString oldPath = data.filePath(QStringLiteral("Zelvarin/Zelvarin/ipmac.mdb"));
+    const QString newPath = data.filePath(QStringLiteral("Zelvarin/ipmac.mdb"));
+    // The earlier folder's database, made where it was.
+    SetDatabaseFolder(QFileInfo(oldPath).path());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(oldPath).path()));
+    ASSERT_TRUE(OpenDB());
+    ASSERT_TRUE(OpenShared(NoRecords()));
+    SharedRecordset().AddNew();
+    ASSERT_TRUE(SharedRecordset().SetValue(1, QStringLiteral("10.0.0.7")));
+    ASSERT_TRUE(SharedRecordset().Update());
+    CloseDB();
+    SetDatabaseFolder(QString());
+    const QByteArray bytes = testing::ReadBytes(oldPath);
+
+    start();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].text, QStringLiteral("备案数据库已从“") + oldPath +
+                                          QStringLiteral("”移到“") + newPath +
+                                          QStringLiteral("”。"));
+    EXPECT_EQ(CurrentDatabaseState().path, newPath);
+    EXPECT_EQ(testing::ReadBytes(newPath), bytes);
+    EXPECT_FALSE(QFile::exists(oldPath));
+    EXPECT_FALSE(QDir(QFileInfo(oldPath).path()).exists());
+    EXPECT_EQ(ui->filingList->topLevelItemCount(), 1);
+    prompter.shown.clear();
+    form.reset();
+    start();  // moved once: nothing more to tell
     EXPECT_TRUE(prompter.shown.isEmpty());
     form.reset();
 }

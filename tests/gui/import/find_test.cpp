@@ -9,6 +9,7 @@
 #include "common/qt_gtest.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -159,6 +160,14 @@ TEST_F(FindTest, WindowStaysOpenBesideTheListsAndFollowsTheUser) {
     prompter.shown.clear();
     next->click();
     EXPECT_EQ(SelectedRow(ui->scanList), 1);
+    EXPECT_TRUE(prompter.shown.isEmpty());
+
+    // Enter in the text box searches on, as 查找下一个 does; with no text it does nothing.
+    QTest::keyClick(text->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(SelectedRow(ui->scanList), 2);
+    text->setEditText("");
+    QTest::keyClick(text->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(SelectedRow(ui->scanList), 2);
     EXPECT_TRUE(prompter.shown.isEmpty());
 
     // Escape closes it as 取消 does: the next opening starts empty.

@@ -189,7 +189,10 @@ TEST_F(ScanImportTest, ARunErrorShowsTheBoxAndTheListShowsWhatWasSaved) {
         EXPECT_EQ(prompter.shown[0].title, "运行错误");
         EXPECT_TRUE(prompter.shown[0].text.startsWith("错误："));
         EXPECT_TRUE(prompter.shown[0].text.contains("\r\n"));
-        EXPECT_TRUE(prompter.shown[0].text.contains("\r\ndisk says no"))
+        // A sentence first, the engine's own words after it.
+        EXPECT_TRUE(prompter.shown[0].text.contains("\r\n数据不符合数据库的约束"))
+            << prompter.shown[0].text.toStdString();
+        EXPECT_TRUE(prompter.shown[0].text.contains("详细信息：disk says no"))
             << prompter.shown[0].text.toStdString();
         EXPECT_EQ(Control<QLabel>(w, names::kScanImportStatus)->text(), "状态");
         EXPECT_TRUE(w.isEnabled());

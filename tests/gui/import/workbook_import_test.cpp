@@ -269,6 +269,11 @@ TEST_P(LibreOfficeWorkbook, PreviewedCheckedAndFiledIntoTheFilingList) {
         EXPECT_EQ(prompter.shown.value(0).title, "提示");
         // The filing list is rebuilt while the window is still open.
         EXPECT_EQ(filedIps(), (QStringList{"192.168.0.12", "192.168.0.14"}));
+
+        // Another workbook: the last run's summary and progress go.
+        pick(w, path, prompter);
+        EXPECT_EQ(status(w), "状态");
+        EXPECT_EQ(Control<QProgressBar>(w, names::kWorkbookProgress)->value(), 0);
     });
     const QStringList filed = records();
     ASSERT_EQ(filed.size(), 2);

@@ -110,6 +110,10 @@ TEST(MainWindow, WindowCaptionIconAndSize) {
     EXPECT_EQ(form->size(), QSize(786, 525));
     EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    // The design size is the smallest; nothing keeps the window from growing, so a window
+    // manager offers to maximise it.
+    EXPECT_EQ(form->minimumSize(), QSize(786, 525));
+    EXPECT_EQ(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     for (int i = 1; i <= 4; ++i) {
         EXPECT_EQ(ListImage(i).pixmap(16, 16).size(), QSize(16, 16)) << i;
     }
@@ -264,22 +268,26 @@ TEST(MainWindow, ListColumnsWidthsAndStyles) {
     const struct {
         QTreeWidget* list;
         QStringList headers;
-        std::vector<int> twips;  // -1: the list's default
+        std::vector<int> twips;   // -1: the list's default
+        std::vector<int> fitted;  // columns widened where their widest text would be cut
         ListStyles style;
     } lists[] = {
         {ui.scanList,
          {"", "IP地址", "MAC地址", "计算机名称", "工作组"},
          {400, 1300, 1650, 900, 800},
+         {1, 2},
          ListStyle::FullRowSelect | ListStyle::GridLines},
         {ui.filingList,
          {"序号", "IP地址", "MAC地址", "使用部门", "责任人", "房间号", "网络接口号", "计算机名",
           "工作组名", "操作系统", "杀毒软件名称及版本", "ARP防火墙名称及版本", "是否联网", "用途",
           "联系人", "电话", "备注", "ID"},
          {650, 1300, 1600, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0},
+         {0, 1, 2},
          ListStyle::FullRowSelect | ListStyle::CheckBoxes | ListStyle::GridLines},
         {ui.findingsList,
          {"", "时间", "分析结果"},
          {150, 1800, 7000},
+         {1},
          ListStyle::FullRowSelect | ListStyle::GridLines},
     };
     for (const auto& l : lists) {
@@ -289,8 +297,13 @@ TEST(MainWindow, ListColumnsWidthsAndStyles) {
             if (l.twips[c] == 0) {
                 EXPECT_TRUE(l.list->isColumnHidden(c)) << name.toStdString() << c;
             } else if (l.twips[c] > 0) {
-                EXPECT_EQ(l.list->columnWidth(c), TwipsToPixels(l.twips[c]))
-                    << name.toStdString() << " " << c;
+                const bool fitted =
+                    std::find(l.fitted.begin(), l.fitted.end(), c) != l.fitted.end();
+                if (fitted)
+                    EXPECT_GE(l.list->columnWidth(c), TwipsToPixels(l.twips[c]));
+                else
+                    EXPECT_EQ(l.list->columnWidth(c), TwipsToPixels(l.twips[c]))
+                        << name.toStdString() << " " << c;
                 EXPECT_FALSE(l.list->isColumnHidden(c));
             }
         }

@@ -1,4 +1,5 @@
 #include "gui/monitor/comparison_commands.h"
+#include "core/filing/filing_schema.h"
 #include "core/monitor/comparison.h"
 #include "gui/widgets/list_images.h"
 
@@ -48,9 +49,11 @@ struct Panel {
     void addScan(const QString& ip, const QString& mac) {
         new QTreeWidgetItem(scanList, {mac == kSilent ? "" : "1", ip, mac, "", ""});
     }
+    // Filed in list order: the n-th row gets ID n, in the hidden last column.
     void addFiled(const QString& ip, const QString& mac) {
-        new QTreeWidgetItem(filingList,
-                            {QString::number(filingList->topLevelItemCount() + 1), ip, mac});
+        const QString id = QString::number(filingList->topLevelItemCount() + 1);
+        auto* row = new QTreeWidgetItem(filingList, {id, ip, mac});
+        row->setText(kFilingListIdColumn, id);
     }
     QStringList findings() const {
         QStringList out;
@@ -138,7 +141,7 @@ TEST(ComparisonCommands, ListCases) {
          std::nullopt,
          std::nullopt,
          false},
-        {"sorted by MAC, the other record with the IP comes first and wins",
+        {"two records with the IP: the lower ID wins",
          {{ip, kMacB}, {ip, kMacA}},
          -1,
          {{ip, kMacA}},
@@ -148,19 +151,6 @@ TEST(ComparisonCommands, ListCases) {
          false,
          3,
          {old, FindingIpFiledForOther(kMacA, ip, kMacB)},
-         0,
-         0,
-         false},
-        {"... and after sorting by MAC it matches",
-         {{ip, kMacB}, {ip, kMacA}},
-         2,
-         {{ip, kMacA}},
-         -1,
-         true,
-         false,
-         false,
-         3,
-         {old},
          0,
          0,
          false},
@@ -269,4 +259,46 @@ TEST(ComparisonCommands, HiddenWindowLeavesTheFocusAlone) {
     EXPECT_EQ(p.findings().size(), 2);
     EXPECT_NE(p.window.focusWidget(), p.filingList);
     EXPECT_EQ(Panel::selectedRow(p.filingList), 0);  // the walk still ends on the last row
+}
+
+// Two records share an IP: the lower ID wins however the filing list is sorted, and the
+// selection lands on that record's row wherever the sort put it. A MAC filed nowhere ends
+// the walk on the highest ID.
+TEST(ComparisonCommands, LowerIdWinsWhateverTheListSort) {
+    const QString ip = "192.168.0.5";
+    const struct {
+        const char* name;
+        int column;  // -1: as filled, in ID order
+        Qt::SortOrder order;
+    } sorts[] = {
+        {"ID order", -1, Qt::AscendingOrder},
+        {"ID descending", kFilingListIdColumn, Qt::DescendingOrder},
+        {"MAC ascending", 2, Qt::AscendingOrder},
+        {"number descending", 0, Qt::DescendingOrder},
+    };
+    for (const auto& sort : sorts) {
+        Panel p;
+        p.addFiled(ip, kMacB);
+        p.addFiled(ip, kMacA);
+        p.addFiled("192.168.0.9", kMacC);
+        if (sort.column >= 0) p.filingList->sortItems(sort.column, sort.order);
+        const auto rowOfId = [&](const QString& id) {
+            for (int i = 0; i < p.filingList->topLevelItemCount(); ++i)
+                if (p.filingList->topLevelItem(i)->text(kFilingListIdColumn) == id) return i;
+            return -1;
+        };
+        p.addScan(ip, kMacA);
+        p.compareMacCheck->setChecked(false);
+        p.controller->compareAll();
+        EXPECT_EQ(p.findings(), QStringList{FindingIpFiledForOther(kMacA, ip, kMacB)}) << sort.name;
+        EXPECT_EQ(Panel::selectedRow(p.filingList), rowOfId("1")) << sort.name;
+
+        const QString stranger = "00-0A-E4-20-53-60";
+        p.scanList->clear();
+        p.addScan("192.168.0.77", stranger);
+        p.compareIpCheck->setChecked(false);
+        p.compareMacCheck->setChecked(true);
+        p.controller->compareAll();
+        EXPECT_EQ(Panel::selectedRow(p.filingList), rowOfId("3")) << sort.name;
+    }
 }

@@ -1,0 +1,214 @@
+#include "core/filing/filing_store.h"
+
+#include "core/filing/filing_queries.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace zelvarin {
+
+namespace {
+
+// Fields are read by name, each name looked up once per result.
+void ReadRecords(Recordset& rs, QVector<FilingRecord>& out) {
+    QVector<int> fields;
+    for (const QString& name : FilingColumns()) fields << rs.FieldIndex(name);
+    out.reserve(out.size() + rs.RecordCount());
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+        FilingRecord record;
+        for (int i = 0; i < kFilingColumnCount; ++i) record.values[i] = rs.Value(fields[i]);
+        out << std::move(record);
+    }
+}
+
+DbResult SetValues(Recordset& rs, const FilingRecord& record, const QVector<int>& columns) {
+    for (int position : columns) {
+        if (position <= 0 || position >= kFilingColumnCount) continue;
+        if (DbResult r = rs.SetValue(FilingColumns()[position], record.values[position]); !r)
+            return r;
+    }
+    return {};
+}
+
+// Closes the engine when the action ends, however it ends.
+class Action {
+  public:
+    explicit Action(FilingEngine& engine) : engine_(engine) {}
+    ~Action() { engine_.close(); }
+    DbResult open(DbAccess access) { return engine_.open(access); }
+    DbResult query(const SqlQuery& query, Recordset& rs) {
+        return rs.Open(query, engine_.connection());
+    }
+
+  private:
+    FilingEngine& engine_;
+};
+
+}  // namespace
+
+const QVector<int>& FilingDataColumns() {
+    static const QVector<int> columns = [] {
+        QVector<int> c;
+        for (int i = 1; i < kFilingColumnCount; ++i) c << i;
+        return c;
+    }();
+    return columns;
+}
+
+DbResult FilingStore::select(const SqlQuery& query, QVector<FilingRecord>& out) const {
+    out.clear();
+    Recordset rs;
+    Action action(engine_);
+    if (DbResult r = action.open(DbAccess::Read); !r) return r;
+    if (DbResult r = action.query(query, rs); !r) return r;
+    ReadRecords(rs, out);
+    return {};
+}
+
+DbResult FilingStore::records(QVector<FilingRecord>& out) const {
+    return select(AllRecordsById(), out);
+}
+
+DbResult FilingStore::record(const QString& id, FilingRecord& out) const {
+    QVector<FilingRecord> found;
+    if (DbResult r = select(RecordById(id), found); !r) return r;
+    // The record went away since the caller saw it (another program changed the table).
+    if (found.isEmpty())
+        return DbResult::Error(kDbErrNoCurrentRecord, QStringLiteral("备案表中已没有ID为") + id +
+                                                          QStringLiteral("的记录"));
+    out = found.first();
+    return {};
+}
+
+DbResult FilingStore::recordsByIp(const QString& ip, QVector<FilingRecord>& out) const {
+    return select(RecordsByIp(ip), out);
+}
+
+DbResult FilingStore::recordsByMac(const QString& mac, QVector<FilingRecord>& out) const {
+    return select(RecordsByMac(mac), out);
+}
+
+DbResult FilingStore::storedRows(QVector<QVariantList>& out) const {
+    out.clear();
+    Recordset rs;
+    Action action(engine_);
+    if (DbResult r = action.open(DbAccess::Read); !r) return r;
+    if (DbResult r = action.query(AllRecords(), rs); !r) return r;
+    out.reserve(rs.RecordCount());
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+        QVariantList values;
+        values.reserve(kFilingColumnCount);
+        for (int i = 0; i < kFilingColumnCount; ++i) values << rs.StoredValue(i);
+        out << std::move(values);
+    }
+    return {};
+}
+
+DbResult FilingStore::add(FilingRecord& record) {
+    Recordset rs;
+    Action action(engine_);
+    if (DbResult r = action.open(DbAccess::Write); !r) return r;
+    // Only the columns are needed where a record is only added.
+    if (DbResult r = action.query(NoRecords(), rs); !r) return r;
+    rs.AddNew();
+    if (DbResult r = SetValues(rs, record, FilingDataColumns()); !r) return r;
+    if (DbResult r = rs.Update(); !r) return r;
+    record.values[0] = rs.Value(FilingColumns()[0]);
+    return {};
+}
+
+DbResult FilingStore::update(const FilingRecord& record) {
+    Recordset rs;
+    Action action(engine_);
+    if (DbResult r = action.open(DbAccess::Write); !r) return r;
+    if (DbResult r = action.query(RecordById(record.id()), rs); !r) return r;
+    if (DbResult r = SetValues(rs, record, FilingDataColumns()); !r) return r;
+    return rs.Update();
+}
+
+DbResult FilingStore::remove(const QStringList& ids) {
+    if (ids.isEmpty()) return {};
+    Recordset rs;
+    Action action(engine_);
+    if (DbResult r = action.open(DbAccess::Write); !r) return r;
+    for (const QString& id : ids) {
+        if (DbResult r = action.query(RecordById(id), rs); !r) return r;
+        if (DbResult r = rs.Delete(); !r) return r;
+    }
+    return {};
+}
+
+DbResult FilingSession::open() {
+    close();
+    if (DbResult r = engine_.open(DbAccess::Write); !r) return r;
+    open_ = true;
+    return {};
+}
+
+void FilingSession::close() {
+    found_.Close();
+    if (!open_) return;
+    open_ = false;
+    engine_.close();
+}
+
+DbResult FilingSession::run(const QString& statement) {
+    QSqlQuery q(engine_.connection());
+    if (!q.exec(statement)) return FromSqlError(q.lastError());
+    return {};
+}
+
+DbResult FilingSession::begin() {
+    return run(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+DbResult FilingSession::commit() {
+    if (DbResult r = run(QStringLiteral("COMMIT")); !r) {
+        (void)run(QStringLiteral("ROLLBACK"));
+        return r;
+    }
+    return {};
+}
+
+DbResult FilingSession::find(const SqlQuery& query, bool* found) {
+    *found = false;
+    if (DbResult r = found_.Open(query, engine_.connection()); !r) return r;
+    found_.MoveFirst();
+    *found = !found_.Eof();
+    return {};
+}
+
+DbResult FilingSession::findByIp(const QString& ip, bool* found) {
+    return find(RecordsByIp(ip), found);
+}
+
+DbResult FilingSession::findByMac(const QString& mac, bool* found) {
+    return find(RecordsByMac(mac), found);
+}
+
+DbResult FilingSession::write(const FilingRecord& values, const QVector<int>& columns) {
+    if (DbResult r = SetValues(found_, values, columns); !r) return r;
+    return found_.Update();
+}
+
+DbResult FilingSession::overwriteFound(const FilingRecord& values, const QVector<int>& columns) {
+    // Only the first record the lookup gave is written.
+    found_.MoveFirst();
+    return write(values, columns);
+}
+
+DbResult FilingSession::add(const FilingRecord& values, const QVector<int>& columns) {
+    if (!found_.IsOpen()) {
+        if (DbResult r = found_.Open(NoRecords(), engine_.connection()); !r) return r;
+    }
+    found_.AddNew();
+    return write(values, columns);
+}
+
+FilingStore& ProgramFilingStore() {
+    static SqliteFilingEngine engine;
+    static FilingStore store(engine);
+    return store;
+}
+
+}  // namespace zelvarin
