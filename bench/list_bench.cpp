@@ -20,7 +20,8 @@ std::unique_ptr<QTreeWidget> FilingList(int rows) {
     auto list = std::make_unique<QTreeWidget>();
     MakeReportList(list.get());
     list->setColumnCount(18);
-    AddListViewExStyle(list.get(), LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES);
+    AddListStyle(list.get(),
+                 ListStyle::FullRowSelect | ListStyle::CheckBoxes | ListStyle::GridLines);
     QRandomGenerator random(7);
     QList<QTreeWidgetItem*> items;
     for (int n = 0; n < rows; ++n) {

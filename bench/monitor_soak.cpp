@@ -6,6 +6,7 @@
 //   monitor_soak [runs]   (default 2000)
 #include "core/filing/database.h"
 #include "core/filing/filing_queries.h"
+#include "gui/main_window/control_names.h"
 #include "gui/main_window/main_window.h"
 #include "gui/monitor/auto_monitor.h"
 #include "gui/monitor/comparison_commands.h"
@@ -73,10 +74,10 @@ int main(int argc, char** argv) {
     services.monitorMinuteMs = 1;  // "5" minutes: 5 ms between runs
     MainWindow window(services);
     window.show();
-    window.findChild<QLineEdit*>(QStringLiteral("Text5"))->setText(QStringLiteral("9"));
-    window.findChild<QLineEdit*>(QStringLiteral("Text6"))->setText(QStringLiteral("13"));
-    window.findChild<QCheckBox*>(QStringLiteral("Check5"))->setChecked(true);
-    auto* monitorCheck = window.findChild<QCheckBox*>(QStringLiteral("Check4"));
+    window.findChild<QLineEdit*>(names::kRangeFirst)->setText(QStringLiteral("9"));
+    window.findChild<QLineEdit*>(names::kRangeLast)->setText(QStringLiteral("13"));
+    window.findChild<QCheckBox*>(names::kClearBeforeCompareCheck)->setChecked(true);
+    auto* monitorCheck = window.findChild<QCheckBox*>(names::kAutoMonitorCheck);
     // Armed at start with the first interval: switch off and on to take the short one now.
     monitorCheck->setChecked(false);
     monitorCheck->setChecked(true);
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
         ++runs;
         lastRun = thisRun;
         if (!monitorCheck->isEnabled()) ++stuck;
-        const QList<QTimer*> timers = window.findChildren<QTimer*>(QStringLiteral("ArTimer"));
+        const QList<QTimer*> timers = window.findChildren<QTimer*>(names::kMonitorTimer);
         if (timers.size() != 1 || !timers.first()->isActive()) ++timerFaults;
         if (runs == 100) rssAt100 = ResidentKiB();
         if (runs % 500 == 0) std::printf("%d runs, %ld KiB\n", runs, ResidentKiB());

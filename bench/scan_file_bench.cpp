@@ -24,7 +24,7 @@ QVector<ScanRow> Rows() {
         const QString ip =
             QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg(i / 256 % 256).arg(i % 256);
         if (i % 10 == 9) {
-            rows.append({QString(), ip, kNoAnswerMarker, QString(), QString()});
+            rows.append(SilentRow(ip));
             continue;
         }
         rows.append({QString::number(++number), ip,

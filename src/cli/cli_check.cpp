@@ -3,6 +3,7 @@
 #include "cli/cli_compare.h"
 #include "cli/cli_notify.h"
 #include "cli/cli_scan.h"
+#include "core/compat/kept_names.h"
 #include "core/memory/memory_database.h"
 #include "core/notify/notify_settings.h"
 #include "core/notify/outbox_store.h"
@@ -104,12 +105,12 @@ int RunCliCheck(const QStringList& args, std::FILE* out, std::FILE* err) {
     const ScanOutcome outcome = RunCommandLineScan(
         *plan, cl.isSet(QStringLiteral("patient")), false,
         [&](const ScanRow& row) {
-            rows.append({row.ip, row.mac});
+            rows.append({row.ip, MacColumnText(row)});
             scanRows.append(row);
         },
         err);
     if (!outcome.started) {
-        PrintLine(err, QStringLiteral("Winsock初始化出错"));
+        PrintLine(err, kept::kSocketStartFailure);
         return 2;
     }
     PrintLine(err, outcome.summary);

@@ -24,7 +24,7 @@ std::optional<QVector<AddressPair>> LoadScanRows(const QString& path, QString& e
     }
     QVector<AddressPair> rows;
     rows.reserve(content.rows.size());
-    for (const ScanRow& r : content.rows) rows.append({r.ip, r.mac});
+    for (const ScanRow& r : content.rows) rows.append({r.ip, MacColumnText(r)});
     return rows;
 }
 

@@ -1,5 +1,6 @@
 #include "cli/cli_scan.h"
 
+#include "core/compat/kept_names.h"
 #include "core/export/json_lines.h"
 #include "core/scan/probe.h"
 #include "core/scan/range_check.h"
@@ -122,7 +123,7 @@ int RunCliScan(const QStringList& args, std::FILE* out, std::FILE* err) {
         },
         err);
     if (!outcome.started) {
-        PrintLine(err, QStringLiteral("Winsock初始化出错"));
+        PrintLine(err, kept::kSocketStartFailure);
         return 2;
     }
     PrintLine(err, outcome.summary);

@@ -71,8 +71,8 @@ struct MainWindowUi {
           monitorPanel(Control<QWidget>(window, names::kMonitorPanel)),
           findingsList(Control<QTreeWidget>(window, names::kFindingsList)),
           filedCountLabel(Control<QLabel>(window, names::kFiledCountLabel)),
-          compareIpCheck(Control<QCheckBox>(window, names::kCompareIpCheck)),
-          compareMacCheck(Control<QCheckBox>(window, names::kCompareMacCheck)),
+          filedMacOfIpCheck(Control<QCheckBox>(window, names::kFiledMacOfIpCheck)),
+          filedIpOfMacCheck(Control<QCheckBox>(window, names::kFiledIpOfMacCheck)),
           compareSelectedButton(Control<QPushButton>(window, names::kCompareSelectedButton)),
           compareAllButton(Control<QPushButton>(window, names::kCompareAllButton)),
           clearBeforeCompareCheck(Control<QCheckBox>(window, names::kClearBeforeCompareCheck)),
@@ -151,8 +151,8 @@ struct MainWindowUi {
     QWidget* monitorPanel;
     QTreeWidget* findingsList;
     QLabel* filedCountLabel;
-    QCheckBox* compareIpCheck;
-    QCheckBox* compareMacCheck;
+    QCheckBox* filedMacOfIpCheck;  // 以MAC为准
+    QCheckBox* filedIpOfMacCheck;  // 以IP为准
     QPushButton* compareSelectedButton;
     QPushButton* compareAllButton;
     QCheckBox* clearBeforeCompareCheck;

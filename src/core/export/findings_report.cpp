@@ -1,5 +1,7 @@
 #include "core/export/findings_report.h"
 
+#include "core/compat/kept_names.h"
+
 #include <QSaveFile>
 #include <QStringEncoder>
 
@@ -83,7 +85,7 @@ QStringList HtmlHead(const ReportTable& table, const HtmlReportStyle& s) {
         // has to guess.
         QStringLiteral(R"(<HTML><HEAD><meta charset="gb2312"><TITLE>)") + s.title +
             QStringLiteral("</TITLE></HEAD>"),
-        QStringLiteral(R"(<meta name="GENERATEDBY" content=" [KVO] ADO Recordset Export Class ">)"),
+        kept::kHtmlReportGeneratorTag,
         QStringLiteral(R"(<meta name="GENERATEDINFO" content = " )") + s.generatorAddress +
             QStringLiteral(R"( ">)"),
         QStringLiteral(R"(<BODY BGCOLOR= ")") + s.bodyBackground + QStringLiteral(R"(" Text = ")") +

@@ -11,7 +11,7 @@ namespace zelvarin {
 QByteArray ScanRowJson(const ScanRow& row) {
     const QJsonObject o{{QStringLiteral("number"), row.number},
                         {QStringLiteral("ip"), row.ip},
-                        {QStringLiteral("mac"), row.mac},
+                        {QStringLiteral("mac"), MacColumnText(row)},
                         {QStringLiteral("name"), row.computerName},
                         {QStringLiteral("workgroup"), row.workgroup},
                         {QStringLiteral("answered"), !row.isSilent()},

@@ -27,8 +27,8 @@ ExportResult WriteScanSheet(const QStringList& headers, const QVector<ScanRow>& 
     for (int c = 0; c < kScanColumns; ++c) book.WriteText(sheet, 0, c, headers.value(c), header);
     for (int r = 0; r < rows.size() && book.ok(); ++r) {
         const ScanRow& row = rows[r];
-        const QString texts[kScanColumns] = {row.number + u' ', row.ip, row.mac, row.computerName,
-                                             row.workgroup};
+        const QString texts[kScanColumns] = {row.number + u' ', row.ip, MacColumnText(row),
+                                             row.computerName, row.workgroup};
         for (int c = 0; c < kScanColumns; ++c) book.WriteText(sheet, r + 1, c, texts[c], cell);
     }
     return book.Finish();

@@ -23,7 +23,7 @@ QVector<ImportRow> ScanImportRows(const QVector<ScanRow>& rows) {
     for (const ScanRow& scan : rows) {
         ImportRow row;
         row.values[kIpPosition] = scan.ip;
-        row.values[kMacPosition] = scan.mac;
+        row.values[kMacPosition] = MacColumnText(scan);
         row.values[kComputerNamePosition] = scan.computerName;
         row.values[kWorkgroupPosition] = scan.workgroup;
         row.listRow = int(out.size()) + 1;

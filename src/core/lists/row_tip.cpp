@@ -7,7 +7,7 @@ QString RowTipTitle(const ScanRow& row) {
 }
 
 QString RowTipText(const ScanRow& row) {
-    return QStringLiteral("MAC地址：") + row.mac + QStringLiteral("\r\n\t计算机名：") +
+    return QStringLiteral("MAC地址：") + MacColumnText(row) + QStringLiteral("\r\n\t计算机名：") +
            row.computerName + QStringLiteral("\r\n\t工作组名：") + row.workgroup;
 }
 

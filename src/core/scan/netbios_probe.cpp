@@ -22,8 +22,8 @@ constexpr int kNrcCommandTimedOut = 0x05;
 constexpr int kNrcNoSuchName = 0x14;
 constexpr int kNrcSystemError = 0x40;
 
-// ncb_rto/ncb_sto of 1 (half-second units): each request gets 0.5 s, and NetBIOS over
-// TCP/IP asks three times before it gives up.
+// Receive and send time-outs of one half-second unit: each request gets 0.5 s, and NetBIOS
+// over TCP/IP asks three times before it gives up.
 constexpr int kTries = 3;
 constexpr int kTryMs = 500;
 // The adapter-status area holds 60 bytes of status and room for 31 name entries.

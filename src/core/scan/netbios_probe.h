@@ -19,8 +19,8 @@ class NetBiosProbe : public ScanProbe {
     ProbeOptions options_;
 };
 
-// The adapter-status query: up to three node-status requests, each given 0.5 s
-// (ncb_rto/ncb_sto of 1). A non-zero return code means no usable answer.
+// The adapter-status query: up to three node-status requests, each given 0.5 s (a receive
+// and send time-out of one half-second unit). A non-zero return code means no usable answer.
 struct AdapterStatusResult {
     int returnCode = 0;  // 0 on success
     AdapterStatus status;

@@ -3,6 +3,7 @@
 #include "core/scan/arp_probe.h"
 #include "core/scan/netbios_probe.h"
 #include "core/scan/patient_udp137_probe.h"
+#include "core/scan/scan_text.h"
 #include "core/scan/udp137_probe.h"
 
 namespace zelvarin {
@@ -20,40 +21,19 @@ std::unique_ptr<ScanProbe> MakeProbe(ScanMethod method, const ProbeOptions& opti
     return nullptr;
 }
 
-namespace {
-void FillNetBiosResult(const ProbeAnswer& answer, const std::atomic<bool>& showSilent,
-                       ProbeResult& result, qint16& respondCount) {
-    result = ProbeResult{};
-    if (answer.answered) {
-        result.Mac = answer.mac;
-        ++respondCount;
-        result.ComputerName = answer.computerName;
-        result.Workgroup = answer.workgroup;
-    } else if (showSilent.load()) {
-        result.Mac = kNoAnswerMarker;
-    }
-}
-}  // namespace
-
-void GetUdp137Info(ScanProbe& probe, const QString& address, const std::atomic<bool>& showSilent,
-                   ProbeResult& result, qint16& respondCount) {
-    FillNetBiosResult(probe.probe(address), showSilent, result, respondCount);
-}
-
-void GetNetBiosInfo(ScanProbe& probe, const QString& address, const std::atomic<bool>& showSilent,
-                    ProbeResult& result, qint16& respondCount) {
-    FillNetBiosResult(probe.probe(address), showSilent, result, respondCount);
-}
-
-QString GetMac(ScanProbe& probe, const QString& address, const std::atomic<bool>& showSilent,
-               qint16& respondCount, QStringList* otherMacs) {
+ScanRow ProbeAddress(ScanProbe& probe, ScanMethod method, const QString& address,
+                     qint16& respondCount) {
     const ProbeAnswer answer = probe.probe(address);
-    if (answer.answered && !answer.mac.isEmpty()) {
-        ++respondCount;
-        if (otherMacs) *otherMacs = answer.otherMacs;
-        return answer.mac;
+    const bool arp = method == ScanMethod::Arp;
+    if (!answer.answered || (arp && answer.mac.isEmpty())) return SilentRow(address);
+    ++respondCount;
+    if (arp) {
+        ScanRow row{QString::number(respondCount), address, MacFromDigits(answer.mac), {}, {}};
+        for (const QString& other : answer.otherMacs) row.otherMacs << MacFromDigits(other);
+        return row;
     }
-    return showSilent.load() ? kNoAnswerMarker : QString();
+    return {QString::number(respondCount), address, answer.mac, answer.computerName,
+            answer.workgroup};
 }
 
 }  // namespace zelvarin

@@ -60,14 +60,11 @@ using ProbeFactory = std::function<std::unique_ptr<ScanProbe>(ScanMethod, const 
 // The production probes.
 std::unique_ptr<ScanProbe> MakeProbe(ScanMethod method, const ProbeOptions& options);
 
-// The three probes as the scan calls them: they add 1 to respondCount on an answer and read
-// "显示无响应IP" (showSilent) once the address has been probed, as it stands then.
-void GetUdp137Info(ScanProbe& probe, const QString& address, const std::atomic<bool>& showSilent,
-                   ProbeResult& result, qint16& respondCount);
-void GetNetBiosInfo(ScanProbe& probe, const QString& address, const std::atomic<bool>& showSilent,
-                    ProbeResult& result, qint16& respondCount);
-// `otherMacs` (when given) receives the answer's further hardware addresses.
-QString GetMac(ScanProbe& probe, const QString& address, const std::atomic<bool>& showSilent,
-               qint16& respondCount, QStringList* otherMacs = nullptr);
+// Probes one address as the scan does: the row to show, its number the answers so far this
+// one included (respondCount counts it), or a silent row. An ARP answer needs a MAC (twelve
+// hex digits, shown as "00-0A-...", and brings the answer's further hardware addresses); a
+// NetBIOS answer without one counts but shows no row.
+ScanRow ProbeAddress(ScanProbe& probe, ScanMethod method, const QString& address,
+                     qint16& respondCount);
 
 }  // namespace zelvarin

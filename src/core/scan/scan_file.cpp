@@ -61,12 +61,9 @@ QString LineError(int line, const QString& why) {
     return QStringLiteral("扫描文件第%1行: %2").arg(line).arg(why);
 }
 
-std::array<QString*, 5> FieldsOf(ScanRow& row) {
-    return {&row.number, &row.ip, &row.mac, &row.computerName, &row.workgroup};
-}
-
-std::array<const QString*, 5> FieldsOf(const ScanRow& row) {
-    return {&row.number, &row.ip, &row.mac, &row.computerName, &row.workgroup};
+// The columns as written: a silent row carries the marker in its MAC column.
+std::array<QString, 5> ColumnsOf(const ScanRow& row) {
+    return {row.number, row.ip, MacColumnText(row), row.computerName, row.workgroup};
 }
 
 // Code page 936 both ways, for telling which characters survive a write and a read.
@@ -135,9 +132,9 @@ QString ScanFileChangeNote(const QVector<int>& changedRows) {
 
 QString ScanFileLine(const ScanRow& row) {
     QString line;
-    for (const QString* f : FieldsOf(row)) {
+    for (const QString& f : ColumnsOf(row)) {
         if (!line.isEmpty()) line += u',';
-        line += u'"' + *f + u'"';
+        line += u'"' + f + u'"';
     }
     return line;
 }
@@ -153,10 +150,12 @@ ScanFileBytes EncodeScanFile(const QVector<ScanRow>& rows) {
     QVector<ScanRow> written;
     written.reserve(rows.size());
     for (int r = 0; r < rows.size(); ++r) {
-        ScanRow row = rows[r];
+        std::array<QString, 5> columns = ColumnsOf(rows[r]);
         bool changed = false;
-        for (QString* field : FieldsOf(row)) changed = codePage.Carry(*field) || changed;
+        for (QString& column : columns) changed = codePage.Carry(column) || changed;
         if (changed) out.changedRows << r + 1;
+        const ScanRow row =
+            ScanRowFromColumns(columns[0], columns[1], columns[2], columns[3], columns[4]);
         out.bytes += encoder.encode(ScanFileLine(row) + QStringLiteral("\r\n"));
         written << row;
     }
@@ -218,7 +217,7 @@ ScanFileContent ReadScanFile(const QByteArray& bytes) {
                     lineNo,
                     LineError(lineNo, QStringLiteral("有%1个字段,应为5个").arg(fields.size()))};
         }
-        out.rows.append({fields[0], fields[1], fields[2], fields[3], fields[4]});
+        out.rows.append(ScanRowFromColumns(fields[0], fields[1], fields[2], fields[3], fields[4]));
     }
     return out;
 }

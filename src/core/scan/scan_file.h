@@ -9,7 +9,7 @@
 namespace zelvarin {
 
 // One scan-file line without its line end: the five fields, each between double quotes,
-// joined by commas, written exactly as the row holds them.
+// joined by commas, written exactly as the row holds them (the marker on a silent row).
 QString ScanFileLine(const ScanRow& row);
 
 // The bytes of a scan file. A character the format cannot carry (a double quote or a line

@@ -35,35 +35,25 @@ ScanOutcome RunScanWalk(const ScanPlan& plan, ScanProbe& probe, ScanSink& sink,
 
     const int step = StepOf(plan);
     qint16 respondCount = 0;
-    ProbeResult result;
     int a = plan.first;
+    // "显示无响应IP" is read once the address has been probed, as it stands then.
+    const auto shown = [&control](const ScanRow& row) {
+        return row.answered ? !row.mac.isEmpty() : control.showSilent.load();
+    };
     for (const QString& address : walk) {
         if (control.stopRequest.load() || control.abort.load()) break;
         const int percent = ProgressPercent(a, plan.first, plan.last);
+        // ARP hands over the row before showing its address; the others show the address first.
         if (plan.method == ScanMethod::Arp) {
-            QStringList others;
-            const QString r = GetMac(probe, address, control.showSilent, respondCount, &others);
-            if (r == kNoAnswerMarker) {
-                sink.row({QString(), address, kNoAnswerMarker, QString(), QString()});
-            } else if (!r.isEmpty()) {
-                for (QString& other : others) other = MacFromDigits(other);
-                sink.row({QString::number(respondCount), address, MacFromDigits(r), QString(),
-                          QString(), others});
-            }
+            const ScanRow row = ProbeAddress(probe, plan.method, address, respondCount);
+            if (shown(row)) sink.row(row);
             sink.currentAddress(address);
             sink.progress(percent);
         } else {
             sink.currentAddress(address);
             sink.progress(percent);
-            if (plan.method == ScanMethod::Udp137)
-                GetUdp137Info(probe, address, control.showSilent, result, respondCount);
-            else
-                GetNetBiosInfo(probe, address, control.showSilent, result, respondCount);
-            if (result.Mac == kNoAnswerMarker)
-                sink.row({QString(), address, kNoAnswerMarker, QString(), QString()});
-            else if (!result.Mac.isEmpty())
-                sink.row({QString::number(respondCount), address, result.Mac, result.ComputerName,
-                          result.Workgroup});
+            const ScanRow row = ProbeAddress(probe, plan.method, address, respondCount);
+            if (shown(row)) sink.row(row);
         }
         a += step;
     }

@@ -38,8 +38,10 @@ void DatabaseCommands::backup() {
 void DatabaseCommands::restore() {
     // A database that cannot be written is never replaced.
     if (!ReportIfFailed(window_, CheckDatabaseWritable())) return;
-    const QString from = ShowFileDialog(window_, 0, QStringLiteral("备份文件 (*.IPBF)|*.IPBF"),
-                                        QStringLiteral("恢复数据..."), DatabaseFolder());
+    const QString from = ChooseFile(window_, {.save = false,
+                                              .nameFilters = {QStringLiteral("备份文件 (*.IPBF)")},
+                                              .title = QStringLiteral("恢复数据..."),
+                                              .folder = DatabaseFolder()});
     if (from.isEmpty()) return;
     if (CurrentPrompter().message(window_, QStringLiteral("恢复将覆盖现有数据，确定恢复吗?"),
                                   QStringLiteral("提示"), Prompter::Icon::Information,

@@ -35,7 +35,7 @@ namespace zelvarin {
 
 namespace {
 
-const QString kWorkbookFilter = QStringLiteral("MS EXCEL文件 (*.xls *.xlsx)|*.xls;*.xlsx");
+const QString kWorkbookFilter = QStringLiteral("MS EXCEL文件 (*.xls *.xlsx)");
 
 // Preview widths of 行号, the ID, IP地址 and MAC地址, in twips; the others keep the default.
 constexpr int kPreviewWidths[] = {600, 450, 1350, 1600};
@@ -187,8 +187,10 @@ void WorkbookImportDialog::buildControls() {
 }
 
 void WorkbookImportDialog::chooseWorkbook() {
-    const QString path = ShowFileDialog(this, 0, kWorkbookFilter,
-                                        QStringLiteral("打开EXCEL文件..."), DatabaseFolder());
+    const QString path = ChooseFile(this, {.save = false,
+                                           .nameFilters = {kWorkbookFilter},
+                                           .title = QStringLiteral("打开EXCEL文件..."),
+                                           .folder = DatabaseFolder()});
     fileBox_->setText(path);
     // A cancel leaves the workbook, its sheets and the preview as they were.
     if (path.isEmpty()) return;
@@ -268,9 +270,9 @@ void WorkbookImportDialog::fillPreview(const Sheet& sheet) {
             preview_->setColumnWidth(c, defaultWidth);
     }
     WidenNumberColumns(preview_, sheet);
-    AddListViewExStyle(preview_, LVS_EX_FULLROWSELECT);
-    AddListViewExStyle(preview_, LVS_EX_CHECKBOXES);
-    AddListViewExStyle(preview_, LVS_EX_GRIDLINES);
+    AddListStyle(preview_, ListStyle::FullRowSelect);
+    AddListStyle(preview_, ListStyle::CheckBoxes);
+    AddListStyle(preview_, ListStyle::GridLines);
 
     // The rows are made before they enter the list, so that the list takes them in one step.
     const int count = int(sheet.rows.size());

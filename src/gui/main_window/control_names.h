@@ -44,9 +44,9 @@ inline constexpr char kMonitorPanel[] = "Picture2";
 inline constexpr char kFindingsList[] = "ListView3";
 
 // Monitor panel.
-inline constexpr char kFiledCountLabel[] = "labDQJL";         // 已备案N 个IP
-inline constexpr char kCompareIpCheck[] = "Check2";           // 以MAC为准
-inline constexpr char kCompareMacCheck[] = "Check3";          // 以IP为准
+inline constexpr char kFiledCountLabel[] = "labDQJL";  // 已备案N 个IP
+inline constexpr char kFiledMacOfIpCheck[] = "Check2";  // 以MAC为准 (each IP against its filed MAC)
+inline constexpr char kFiledIpOfMacCheck[] = "Check3";  // 以IP为准 (each MAC against its filed IP)
 inline constexpr char kCompareSelectedButton[] = "Command4";  // 比较选中项
 inline constexpr char kCompareAllButton[] = "Command3";       // 手动全比较
 inline constexpr char kClearBeforeCompareCheck[] = "Check5";  // 每次比较前清除原记录

@@ -1,9 +1,9 @@
 #include "gui/main_window/main_window.h"
 
-#include "core/scan/scan_driver.h"
 #include "gui/filing/filing_list_panel.h"
 #include "gui/main_window/control_names.h"
 #include "gui/monitor/auto_monitor.h"
+#include "gui/scan/scan_controller.h"
 #include "gui/widgets/list_images.h"
 
 #include <QCloseEvent>
@@ -31,9 +31,6 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
 
     buildControls();
     buildMenus();
-    driver_ = new ScanDriver(this);
-    if (services_.probeFactory) driver_->setProbeFactory(services_.probeFactory);
-    connectDriver();
     buildParts();
     connectCommands();
     client_->installEventFilter(this);
@@ -46,8 +43,8 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
 
 MainWindow::~MainWindow() {
     // The walk must not outlive the window it reports to.
-    delete driver_;
-    driver_ = nullptr;
+    delete scan_;
+    scan_ = nullptr;
 }
 
 // The start-up steps, in their order; runs once, before the window is first shown.
@@ -87,14 +84,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (driver_->isRunning()) {
-        // Nothing the walk still has in flight may reach a closing window.
-        driver_->disconnect(this);
-        driver_->abandon();
-        QCoreApplication::sendPostedEvents(driver_, QEvent::MetaCall);
-        connectDriver();
-        endScan();
-    }
+    scan_->abandon();
     // No tick after the window closed.
     monitor_->releaseTimer();
     emit closing();
@@ -114,7 +104,23 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool MainWindow::isScanDriverRunning() const {
-    return driver_->isRunning();
+    return scan_->isWalkRunning();
+}
+
+bool MainWindow::scanRunning() const {
+    return scan_->running();
+}
+
+bool MainWindow::stopRequested() const {
+    return scan_->stopRequested();
+}
+
+int MainWindow::respondCount() const {
+    return scan_->respondCount();
+}
+
+void MainWindow::runScan() {
+    scan_->run();
 }
 
 }  // namespace zelvarin

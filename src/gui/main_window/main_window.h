@@ -4,10 +4,8 @@
 #include "core/scan/local_host.h"
 #include "core/scan/probe.h"
 #include "core/scan/raw_access.h"
-#include "core/scan/scan_walk.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QMainWindow>
 #include <QSystemTrayIcon>
 
@@ -47,11 +45,10 @@ class IncidentCommands;
 class NotifyCommands;
 struct ScanRunRecord;
 class PingCommand;
-class ScanDriver;
+class ScanController;
 class ScanImportCommands;
 class SentenceCheckBox;
 class SplitterStrip;
-struct ScanRow;
 
 // What the main window takes from its surroundings; tests replace these.
 struct MainWindowServices {
@@ -87,10 +84,11 @@ class MainWindow : public QMainWindow {
     AutoMonitor* monitor() const { return monitor_; }
     TrayIcon* trayIcon() const { return tray_; }
 
-    bool scanRunning() const { return scanRunning_; }
+    ScanController* scanController() const { return scan_; }
+    bool scanRunning() const;
     bool stopRequested() const;
     // Rows that answered in the last scan.
-    int respondCount() const { return respondCount_; }
+    int respondCount() const;
     // The window state (normal or maximised) at the end of the last layout; a window
     // coming back from the notification area returns to it.
     Qt::WindowStates lastState() const { return lastState_; }
@@ -146,14 +144,6 @@ class MainWindow : public QMainWindow {
     void onSplitterDragged(Qt::MouseButtons buttons, int y);
     void onSplitterReleased(Qt::MouseButton button, int y);
     int outerHeightTwips() const;
-    // main_window_scan.cpp
-    void connectDriver();
-    void showScanAddress(const QString& address);
-    void showScanProgress(int percent);
-    void addScanRow(const ScanRow& row);
-    void scanFinished(int probed, int responded, const QString& summary, bool started);
-    void endScan();
-    void tellOnceWhenArpFallsBack();
 
     MainWindowServices services_;
 
@@ -192,8 +182,8 @@ class MainWindow : public QMainWindow {
     // Monitor panel.
     QWidget* monitorPanel_ = nullptr;
     QLabel* filedCountLabel_ = nullptr;
-    QCheckBox* compareIpCheck_ = nullptr;
-    QCheckBox* compareMacCheck_ = nullptr;
+    QCheckBox* filedMacOfIpCheck_ = nullptr;
+    QCheckBox* filedIpOfMacCheck_ = nullptr;
     QPushButton* compareSelectedButton_ = nullptr;
     QPushButton* compareAllButton_ = nullptr;
     QCheckBox* clearBeforeCompareCheck_ = nullptr;
@@ -250,7 +240,7 @@ class MainWindow : public QMainWindow {
     QAction* notifySettingsAction_ = nullptr;
 
     // Parts.
-    ScanDriver* driver_ = nullptr;
+    ScanController* scan_ = nullptr;
     FilingListPanel* filingPanel_ = nullptr;
     ComparisonCommands* comparison_ = nullptr;
     AutoMonitor* monitor_ = nullptr;
@@ -267,13 +257,6 @@ class MainWindow : public QMainWindow {
     PingCommand* ping_ = nullptr;
     IncidentCommands* incidents_ = nullptr;
     NotifyCommands* notify_ = nullptr;
-
-    // Scan state.
-    bool scanRunning_ = false;
-    int respondCount_ = 0;
-    bool toldArpFallback_ = false;
-    ScanPlan scanPlan_;
-    QDateTime scanStartedAt_;
 
     Qt::WindowStates lastState_ = Qt::WindowNoState;
     MainWindowGeometry geometry_;

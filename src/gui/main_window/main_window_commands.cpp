@@ -3,7 +3,6 @@
 #include "gui/main_window/main_window.h"
 
 #include "core/filing/database.h"
-#include "core/scan/scan_driver.h"
 #include "gui/desktop/about_dialog.h"
 #include "gui/desktop/autostart.h"
 #include "gui/desktop/findings_print_command.h"
@@ -18,12 +17,13 @@
 #include "gui/import/workbook_import_command.h"
 #include "gui/incidents/incident_commands.h"
 #include "gui/incidents/memory_recorder.h"
-#include "gui/main_window/scan_file_commands.h"
 #include "gui/monitor/auto_monitor.h"
 #include "gui/monitor/comparison_commands.h"
 #include "gui/monitor/findings_report_commands.h"
 #include "gui/notify/notify_commands.h"
 #include "gui/notify/secret_store.h"
+#include "gui/scan/scan_controller.h"
+#include "gui/scan/scan_file_commands.h"
 #include "gui/widgets/list_double_click.h"
 #include "gui/widgets/sentence_check_box.h"
 
@@ -37,22 +37,42 @@
 namespace zelvarin {
 
 void MainWindow::buildParts() {
+    scan_ = new ScanController({.window = this,
+                                .rangeOctet1 = rangeOctet1_,
+                                .rangeOctet2 = rangeOctet2_,
+                                .rangeOctet3 = rangeOctet3_,
+                                .rangeFirst = rangeFirst_,
+                                .rangeLast = rangeLast_,
+                                .arpRadio = arpRadio_,
+                                .netBiosRadio = netBiosRadio_,
+                                .showSilentCheck = showSilentCheck_,
+                                .patientScanAction = patientScanAction_,
+                                .scanButton = scanButton_,
+                                .stopButton = stopButton_,
+                                .currentAddressLabel = currentAddressLabel_,
+                                .percentLabel = percentLabel_,
+                                .scanProgress = scanProgress_,
+                                .summaryLabel = summaryLabel_,
+                                .scanList = scanList_,
+                                .autoMonitorCheck = autoMonitorCheck_},
+                               services_.probeFactory, services_.rawArpAccess, this);
     filingPanel_ = new FilingListPanel(filingList_, filedCountLabel_, this, this);
     comparison_ = new ComparisonCommands({.window = this,
                                           .scanList = scanList_,
                                           .filingList = filingList_,
                                           .findingsList = findingsList_,
-                                          .compareIpCheck = compareIpCheck_,
-                                          .compareMacCheck = compareMacCheck_,
+                                          .compareIpCheck = filedMacOfIpCheck_,
+                                          .compareMacCheck = filedIpOfMacCheck_,
                                           .clearBeforeCompareCheck = clearBeforeCompareCheck_,
                                           .reportConflictsAction = reportConflictsAction_},
                                          this);
     AutoMonitor::Hooks monitorHooks;
-    monitorHooks.runScan = [this] { runScan(); };
-    monitorHooks.scanRunning = [this] { return scanRunning_; };
+    monitorHooks.runScan = [this] { scan_->run(); };
+    monitorHooks.scanRunning = [this] { return scan_->running(); };
     monitorHooks.compareAll = [this] { comparison_->compareAll(); };
     monitor_ = new AutoMonitor(autoMonitorCheck_, intervalCombo_, std::move(monitorHooks),
                                services_.monitorMinuteMs, this);
+    scan_->setMonitor(monitor_);
     scanFiles_ = new ScanFileCommands(scanList_, this, this);
     reports_ = new FindingsReportCommands(findingsList_, this, this);
     database_ = new DatabaseCommands(this, this);
@@ -73,8 +93,10 @@ void MainWindow::buildParts() {
 
 void MainWindow::connectCommands() {
     // Scan.
-    connect(scanButton_, &QPushButton::clicked, this, &MainWindow::runScan);
-    connect(stopButton_, &QPushButton::clicked, driver_, &ScanDriver::toggleStop);
+    connect(scan_, &ScanController::ended, this, &MainWindow::scanEnded);
+    connect(scan_, &ScanController::completed, this, &MainWindow::scanCompleted);
+    connect(scanButton_, &QPushButton::clicked, scan_, &ScanController::run);
+    connect(stopButton_, &QPushButton::clicked, scan_, &ScanController::toggleStop);
     connect(saveScanAction_, &QAction::triggered, scanFiles_, &ScanFileCommands::save);
     connect(loadScanAction_, &QAction::triggered, scanFiles_, &ScanFileCommands::load);
     connect(clearScanAction_, &QAction::triggered, scanFiles_, &ScanFileCommands::clear);
@@ -82,7 +104,7 @@ void MainWindow::connectCommands() {
             &WorkbookExportCommands::exportScanList);
     connect(patientScanAction_, &QAction::toggled, this,
             [](bool on) { QSettings().setValue(QStringLiteral("scan/patientUdp137"), on); });
-    connect(showSilentCheck_, &QCheckBox::toggled, driver_, &ScanDriver::setShowSilent);
+    connect(showSilentCheck_, &QCheckBox::toggled, scan_, &ScanController::setShowSilent);
 
     // Filing list.
     FilingListPanel* filing = filingPanel_;

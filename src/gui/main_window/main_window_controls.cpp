@@ -191,12 +191,12 @@ void MainWindow::buildMonitorPanel() {
     using namespace names;
     QWidget* p = monitorPanel_;
     filedCountLabel_ = MakeLabel(p, kFiledCountLabel, QString(), {60, 75, 1750, 255});
-    compareIpCheck_ = MakeButton<QCheckBox>(p, kCompareIpCheck, QStringLiteral("以MAC为准"),
-                                            {1900, 60, 1350, 285});
-    compareMacCheck_ = MakeButton<QCheckBox>(p, kCompareMacCheck, QStringLiteral("以IP为准"),
-                                             {3300, 60, 1300, 285});
-    compareIpCheck_->setChecked(true);
-    compareMacCheck_->setChecked(true);
+    filedMacOfIpCheck_ = MakeButton<QCheckBox>(p, kFiledMacOfIpCheck, QStringLiteral("以MAC为准"),
+                                               {1900, 60, 1350, 285});
+    filedIpOfMacCheck_ = MakeButton<QCheckBox>(p, kFiledIpOfMacCheck, QStringLiteral("以IP为准"),
+                                               {3300, 60, 1300, 285});
+    filedMacOfIpCheck_->setChecked(true);
+    filedIpOfMacCheck_->setChecked(true);
     compareSelectedButton_ = MakeButton<QPushButton>(
         p, kCompareSelectedButton, QStringLiteral("比较选中项"), {4680, 30, 1200, 345});
     compareAllButton_ = MakeButton<QPushButton>(p, kCompareAllButton, QStringLiteral("手动全比较"),
@@ -276,8 +276,8 @@ void MainWindow::setUpListColumns() {
     for (int c = 0; c < 5; ++c) SetColumnWidthTwips(scanList_, c, scanWidths[c]);
     WidenColumnToFit(scanList_, 1, AddressSamples());
     WidenColumnToFit(scanList_, 2, MacSamples());
-    AddListViewExStyle(scanList_, LVS_EX_FULLROWSELECT);
-    AddListViewExStyle(scanList_, LVS_EX_GRIDLINES);
+    AddListStyle(scanList_, ListStyle::FullRowSelect);
+    AddListStyle(scanList_, ListStyle::GridLines);
 
     filingList_->setHeaderLabels(FilingListHeaders());
     // Columns without a width of their own get a list view's usual inch.
@@ -290,13 +290,13 @@ void MainWindow::setUpListColumns() {
     WidenColumnToFit(filingList_, 0, {QStringLiteral("88888")}, kCellCheckBox | kCellIcon);
     WidenColumnToFit(filingList_, 1, AddressSamples());
     WidenColumnToFit(filingList_, 2, MacSamples());
-    AddListViewExStyle(filingList_, LVS_EX_FULLROWSELECT);
-    AddListViewExStyle(filingList_, LVS_EX_CHECKBOXES);
-    AddListViewExStyle(filingList_, LVS_EX_GRIDLINES);
+    AddListStyle(filingList_, ListStyle::FullRowSelect);
+    AddListStyle(filingList_, ListStyle::CheckBoxes);
+    AddListStyle(filingList_, ListStyle::GridLines);
 
     WidenColumnToFit(findingsList_, 1, StampSamples());
-    AddListViewExStyle(findingsList_, LVS_EX_FULLROWSELECT);
-    AddListViewExStyle(findingsList_, LVS_EX_GRIDLINES);
+    AddListStyle(findingsList_, ListStyle::FullRowSelect);
+    AddListStyle(findingsList_, ListStyle::GridLines);
 }
 
 }  // namespace zelvarin

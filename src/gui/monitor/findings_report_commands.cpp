@@ -44,10 +44,12 @@ void FindingsReportCommands::saveHtml() {
 
 void FindingsReportCommands::save(bool html) {
     if (!list_) return;
-    const QString path = ShowFileDialog(window_, 1,
-                                        html ? QStringLiteral("网页文件 (*.html)|*.html")
-                                             : QStringLiteral("文本文件 (*.TXT)|*.TXT"),
-                                        QStringLiteral("保存分析结果..."), DatabaseFolder());
+    const QString path =
+        ChooseFile(window_, {.save = true,
+                             .nameFilters = {html ? QStringLiteral("网页文件 (*.html)")
+                                                  : QStringLiteral("文本文件 (*.TXT)")},
+                             .title = QStringLiteral("保存分析结果..."),
+                             .folder = DatabaseFolder()});
     if (path.isEmpty()) return;
     QString error;
     {

@@ -8,30 +8,13 @@
 
 namespace zelvarin {
 
-QStringList DialogNameFilters(const QString& filter) {
-    const QStringList parts = filter.split(u'|');
-    QStringList filters;
-    static const QRegularExpression trailingPattern(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString description = parts[i];
-        description.remove(trailingPattern);
-        const QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
-        filters << description.trimmed() + QStringLiteral(" (") + patterns.join(u' ').trimmed() +
-                       QLatin1Char(')');
-    }
-    return filters;
-}
-
 QString DefaultSuffixOf(const QString& nameFilter) {
     static const QRegularExpression firstPattern(QStringLiteral("\\(\\s*\\*\\.([^ .*?()]+)[ )]"));
     const QRegularExpressionMatch m = firstPattern.match(nameFilter);
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-QString ShowFileDialog(QWidget* owner, int mode, const QString& filter, const QString& title,
-                       const QString& startFolder, bool fullPath) {
-    if (mode != 0 && mode != 1) return QString();
-    const FileDialogRequest request{mode == 1, DialogNameFilters(filter), title, startFolder};
+QString ChooseFile(QWidget* owner, const FileDialogRequest& request, bool fullPath) {
     for (;;) {
         const QString path = CurrentPrompter().chooseFile(owner, request).trimmed();
         if (path.isEmpty()) return QString();
@@ -39,8 +22,8 @@ QString ShowFileDialog(QWidget* owner, int mode, const QString& filter, const QS
         // go back to the dialog on No.
         if (request.save && !QFileInfo::exists(path) &&
             CurrentPrompter().message(
-                owner, path + QStringLiteral("\r\n该文件不存在。\r\n要创建该文件吗?"), title,
-                Prompter::Icon::Warning, Prompter::Yes | Prompter::No,
+                owner, path + QStringLiteral("\r\n该文件不存在。\r\n要创建该文件吗?"),
+                request.title, Prompter::Icon::Warning, Prompter::Yes | Prompter::No,
                 Prompter::Yes) != Prompter::Yes)
             continue;
         return fullPath ? path : QFileInfo(path).fileName();

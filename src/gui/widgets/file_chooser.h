@@ -15,18 +15,14 @@ struct FileDialogRequest {
     QString folder;  // where the dialog starts
 };
 
-// "desc|pattern|desc|pattern" (patterns separated by ";") into Qt's name filters
-// "desc (pattern pattern)"; a description that already ends in "(...)" loses it first.
-QStringList DialogNameFilters(const QString& filter);
 // The suffix a name typed without one receives: the first pattern's, e.g. "ipm" for
 // "扫描文件 (*.ipm)"; empty when the pattern names no single suffix.
 QString DefaultSuffixOf(const QString& nameFilter);
 
-// Picks a file: mode 1 saves, 0 opens; any other mode shows nothing. The save dialog asks
-// before replacing a file and before creating a new one. Returns the chosen path (or its
-// file name alone, fullPath false) without blanks at either end, or empty text on cancel.
-QString ShowFileDialog(QWidget* owner, int mode, const QString& filter, const QString& title,
-                       const QString& startFolder, bool fullPath = true);
+// Picks a file through the prompter. The save dialog asks before replacing a file and before
+// creating a new one. Returns the chosen path (or its file name alone, fullPath false)
+// without blanks at either end, or empty text on cancel.
+QString ChooseFile(QWidget* owner, const FileDialogRequest& request, bool fullPath = true);
 
 // The production dialog behind Prompter::chooseFile: QFileDialog with the request's mode,
 // filters and title, the selected filter's suffix for names typed without one, and Qt's

@@ -23,7 +23,7 @@ namespace {
 constexpr char kSortKey[] = "SortKey";
 constexpr char kSortOrder[] = "SortOrder";
 constexpr char kSorted[] = "Sorted";
-constexpr char kExStyle[] = "ExtendedStyle";
+constexpr char kListStyle[] = "ListStyle";
 
 // The sort in progress; only one runs at a time, on the UI thread.
 struct SortContext {
@@ -251,24 +251,24 @@ int CompareListItems(const QTreeWidgetItem* first, const QTreeWidgetItem* second
                             CellText(second, sortContext.column), sortContext.kind, direction);
 }
 
-bool AddListViewExStyle(QTreeWidget* list, int bits) {
-    const int before = ListViewExStyle(list);
-    const int after = before | bits;
-    list->setProperty(kExStyle, after);
-    const int added = after & ~before;
-    if (added & LVS_EX_FULLROWSELECT) {
+bool AddListStyle(QTreeWidget* list, ListStyles styles) {
+    const ListStyles before = ListStyleOf(list);
+    const ListStyles after = before | styles;
+    list->setProperty(kListStyle, after.toInt());
+    const ListStyles added = after & ~before;
+    if (added & ListStyle::FullRowSelect) {
         list->setSelectionBehavior(QAbstractItemView::SelectRows);
         list->setAllColumnsShowFocus(true);
     }
-    if (added & LVS_EX_GRIDLINES) {
+    if (added & ListStyle::GridLines) {
         if (ReportListDelegate* d = DelegateOf(list)) d->setGrid(true);
     }
-    if (added & LVS_EX_CHECKBOXES) ShowCheckBoxes(list);
+    if (added & ListStyle::CheckBoxes) ShowCheckBoxes(list);
     return true;
 }
 
-int ListViewExStyle(const QTreeWidget* list) {
-    return list->property(kExStyle).toInt();
+ListStyles ListStyleOf(const QTreeWidget* list) {
+    return ListStyles::fromInt(list->property(kListStyle).toInt());
 }
 
 void CheckAllItems(QTreeWidget* list, bool checked) {

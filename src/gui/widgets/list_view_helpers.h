@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QFlags>
 #include <QStringList>
 
 #include <functional>
@@ -14,12 +15,14 @@ namespace zelvarin {
 // styles and check marks. Lists are QTreeWidgets without tree decoration; a row is a
 // top-level item, column 0 its text, column n its sub-item n.
 
-// Extended style bits, as the lists are configured with them.
-enum ListViewExStyleBit {
-    LVS_EX_GRIDLINES = 1,
-    LVS_EX_CHECKBOXES = 4,
-    LVS_EX_FULLROWSELECT = 0x20,
+// What a list may show beyond its report look.
+enum class ListStyle {
+    GridLines = 0x1,      // lines between rows and columns
+    CheckBoxes = 0x2,     // a check box in front of each row
+    FullRowSelect = 0x4,  // a click selects the whole row
 };
+Q_DECLARE_FLAGS(ListStyles, ListStyle)
+Q_DECLARE_OPERATORS_FOR_FLAGS(ListStyles)
 
 // Report look: flat rows of equal height, one line each, 16-pixel images, clickable headers
 // that keep their widths, one row selected at a time, a cut-off cell's text as its tip.
@@ -59,9 +62,9 @@ void SortListView(QTreeWidget* list, int column, int kind, int direction);
 // -1, 0 or 1, negated when direction is 1.
 int CompareListItems(const QTreeWidgetItem* first, const QTreeWidgetItem* second, int direction);
 
-// Adds style bits to the list; returns whether they were taken.
-bool AddListViewExStyle(QTreeWidget* list, int bits);
-int ListViewExStyle(const QTreeWidget* list);
+// Adds styles to the list's; returns whether they were taken.
+bool AddListStyle(QTreeWidget* list, ListStyles styles);
+ListStyles ListStyleOf(const QTreeWidget* list);
 
 // Check marks. Rows are counted from 1.
 void CheckAllItems(QTreeWidget* list, bool checked);

@@ -17,7 +17,7 @@ constexpr int kOtherMacsRole = Qt::UserRole + 1;
 
 QTreeWidgetItem* MakeScanListItem(const ScanRow& row) {
     auto* item = new QTreeWidgetItem(
-        QStringList{row.number, row.ip, row.mac, row.computerName, row.workgroup});
+        QStringList{row.number, row.ip, MacColumnText(row), row.computerName, row.workgroup});
     item->setIcon(0, ListImage(ShowsAnsweringImage(row) ? kImageAnswering : kImageSilent));
     if (!row.otherMacs.isEmpty()) item->setData(0, kOtherMacsRole, row.otherMacs);
     return item;
@@ -31,8 +31,10 @@ void AppendScanRows(QTreeWidget* list, const QVector<ScanRow>& rows) {
 }
 
 ScanRow ScanListRow(const QTreeWidgetItem* item) {
-    return {item->text(0), item->text(1), item->text(2),
-            item->text(3), item->text(4), item->data(0, kOtherMacsRole).toStringList()};
+    ScanRow row = ScanRowFromColumns(item->text(0), item->text(1), item->text(2), item->text(3),
+                                     item->text(4));
+    row.otherMacs = item->data(0, kOtherMacsRole).toStringList();
+    return row;
 }
 
 QVector<ScanRow> ScanRowsOf(const QTreeWidget* list) {

@@ -55,7 +55,7 @@ inline QStringList ScanHeaders() {
 inline QVector<ScanRow> SampleScanRows() {
     return {
         {"1", "192.168.0.1", "00-0A-E4-20-53-57", "123", "WORKGROUP"},
-        {"", "192.168.0.2", "IP无响应", "", ""},  // silent row
+        SilentRow("192.168.0.2"),  // silent row
         {"2", "192.168.0.3", "00-16-3E-00-00-01", "=A1", "工作组"},
     };
 }

@@ -152,7 +152,7 @@ TEST_F(ImportLoopTest, MatchTreatmentCountAndCancel) {
          {"10.0.0.2|BB", "10.0.0.1' OR '1'='1|AA'); DROP TABLE 备案表;--|||||O'Brien|x\"y"}},
         {"silent rows go in with the marker, and by MAC they match one another",
          {},
-         {Scan("10.0.0.3", "IP无响应"), Scan("10.0.0.4", "IP无响应")},
+         {SilentRow("10.0.0.3"), SilentRow("10.0.0.4")},
          MatchKey::Mac,
          DuplicateTreatment::Skip,
          {},

@@ -20,8 +20,7 @@ TEST(RowTip, TitleTextAndEscapedHtml) {
          "&nbsp;&nbsp;&nbsp;&nbsp;计算机名：WS01<br>&nbsp;&nbsp;&nbsp;&nbsp;工作组名：WORKGROUP</"
          "p>"},
         // A silent row: the marker, and the labels with nothing after them.
-        {{"", "192.168.0.6", "IP无响应", "", ""},
-         "IP地址：192.168.0.6",
+        {SilentRow("192.168.0.6"), "IP地址：192.168.0.6",
          "MAC地址：IP无响应\r\n\t计算机名：\r\n\t工作组名：",
          "<p style='white-space:pre'><b>IP地址：192.168.0.6</b><br>MAC地址：IP无响应<br>"
          "&nbsp;&nbsp;&nbsp;&nbsp;计算机名：<br>&nbsp;&nbsp;&nbsp;&nbsp;工作组名：</p>"},

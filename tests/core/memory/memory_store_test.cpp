@@ -137,9 +137,8 @@ TEST_F(MemoryStoreTest, AnAddressClaimedByTwoMacsIsOneIpConflictIncident) {
     const QJsonObject rowJson = QJsonDocument::fromJson(ScanRowJson(row)).object();
     EXPECT_EQ(rowJson["vendor"].toString(), kLocallyAdministered);
     EXPECT_EQ(rowJson["other_macs"].toArray(), QJsonArray{"02-77-00-00-00-09"});
-    EXPECT_EQ(
-        QJsonDocument::fromJson(ScanRowJson(Row("10.0.0.1", "IP无响应"))).object()["other_macs"],
-        QJsonArray());
+    EXPECT_EQ(QJsonDocument::fromJson(ScanRowJson(SilentRow("10.0.0.1"))).object()["other_macs"],
+              QJsonArray());
 }
 
 // A conflict ends when an ARP run hears one MAC for the address, or when the MACs still

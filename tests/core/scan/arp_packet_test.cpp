@@ -5,6 +5,7 @@
 
 #include "common/qt_gtest.h"
 
+#include <cstring>
 #include <random>
 
 using namespace zelvarin;
@@ -96,14 +97,44 @@ TEST(ArpPacket, MacDigits) {
     EXPECT_EQ(MacDigits({0x05, 0xAB, 0xff, 0x10, 0x0F, 0x00}), "05ABFF100F00");
 }
 
-TEST(ArpPacket, RandomFramesStayInsideTheReceivedBytes) {
+// Random frames: the parser takes exactly the complete Ethernet/IPv4 ARP replies (RFC 826
+// header checked byte by byte here, independently of the parser) and reads the addresses at
+// their offsets; an exactly sized buffer lets sanitizer builds catch a read past the end.
+TEST(ArpPacket, RandomFramesAreJudgedByTheirHeaderAlone) {
+    static const unsigned char kReplyHeader[] = {0x08, 0x06, 0x00, 0x01, 0x08,
+                                                 0x00, 0x06, 0x04, 0x00, 0x02};
     std::mt19937 rng(77);
+    int accepted = 0;
+    int refused = 0;
     for (int round = 0; round < 20000; ++round) {
         std::vector<char> bytes(rng() % 80);
         for (char& b : bytes) b = char(rng());
         // Often a plausible header, so the deeper checks are reached too.
-        if (bytes.size() >= 22 && round % 2)
-            std::memcpy(bytes.data() + 12, "\x08\x06\x00\x01\x08\x00\x06\x04\x00\x02", 10);
-        ParseArpReply(bytes.data(), qsizetype(bytes.size()));
+        if (bytes.size() >= 22 && round % 2) {
+            std::memcpy(bytes.data() + 12, kReplyHeader, sizeof kReplyHeader);
+            // Now and then one header byte wrong.
+            if (round % 6 == 1) bytes[12 + rng() % sizeof kReplyHeader] ^= char(1 + rng() % 255);
+        }
+        const bool isReply = bytes.size() >= std::size_t(kArpFrameSize) &&
+                             std::memcmp(bytes.data() + 12, kReplyHeader, sizeof kReplyHeader) == 0;
+        const auto got = ParseArpReply(bytes.data(), qsizetype(bytes.size()));
+        ASSERT_EQ(got.has_value(), isReply) << "round " << round << " size " << bytes.size();
+        if (!got) {
+            ++refused;
+            continue;
+        }
+        ++accepted;
+        MacBytes mac{};
+        quint32 sender = 0;
+        quint32 target = 0;
+        std::memcpy(mac.data(), bytes.data() + 22, 6);
+        std::memcpy(&sender, bytes.data() + 28, 4);
+        std::memcpy(&target, bytes.data() + 38, 4);
+        EXPECT_EQ(got->senderMac, mac) << "round " << round;
+        EXPECT_EQ(got->senderIp, sender) << "round " << round;
+        EXPECT_EQ(got->targetIp, target) << "round " << round;
     }
+    // Both ways were taken often enough to mean something.
+    EXPECT_GT(accepted, 1000);
+    EXPECT_GT(refused, 1000);
 }

@@ -35,7 +35,7 @@ CliRun RunScan(const QStringList& args, int timeoutMs, const QStringList& as = {
 // A scan-file line, as the CLI prints each row.
 QString Line(const ScanRow& r) {
     return QStringLiteral("\"%1\",\"%2\",\"%3\",\"%4\",\"%5\"")
-        .arg(r.number, r.ip, r.mac, r.computerName, r.workgroup);
+        .arg(r.number, r.ip, MacColumnText(r), r.computerName, r.workgroup);
 }
 
 QStringList Lines(const std::vector<ScanRow>& rows) {

@@ -110,7 +110,7 @@ inline std::vector<ScanRow> ExpectedRows(ScanMethod method, bool showSilent, int
                             names ? QString::fromUtf8(e->computerName) : QString(),
                             names ? QString::fromUtf8(e->workgroup) : QString()});
         } else if (showSilent) {
-            rows.push_back({QString(), Address(octet), kNoAnswerMarker, QString(), QString()});
+            rows.push_back(SilentRow(Address(octet)));
         }
     }
     return rows;
@@ -137,9 +137,7 @@ inline std::vector<ScanRow> ComingAndGoingRows(bool comesAndGoesOnline) {
                        QString::fromStdString(netlab::Lab::MacText(netlab::Lab::DefaultMac(octet))),
                        QString(), QString()};
     };
-    const auto silent = [](int octet) {
-        return ScanRow{QString(), Address(octet), kNoAnswerMarker, QString(), QString()};
-    };
+    const auto silent = [](int octet) { return SilentRow(Address(octet)); };
     std::vector<ScanRow> rows = {silent(kDropsUdp - 1), answering(1, kDropsUdp)};
     rows.push_back(comesAndGoesOnline ? answering(2, kComesAndGoes) : silent(kComesAndGoes));
     rows.push_back(silent(kComesAndGoes + 1));

@@ -64,7 +64,7 @@ std::vector<ScanRow> PatientRows(bool silent) {
         if (answered)
             rows.push_back({QString::number(++number), r.ip, r.mac, r.computerName, r.workgroup});
         else if (silent)
-            rows.push_back({QString(), r.ip, kNoAnswerMarker, QString(), QString()});
+            rows.push_back(SilentRow(r.ip));
     }
     return rows;
 }

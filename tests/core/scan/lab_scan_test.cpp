@@ -264,9 +264,9 @@ TEST_F(LabScan, EveryMachineClaimingAnAddressIsHeardAndTheLowestMacShown) {
         return QString::fromStdString(netlab::Lab::MacText(netlab::Lab::DefaultMac(octet)));
     };
     const std::vector<ScanRow> expected = {
-        {"1", labhosts::Address(40), mac(40), "", "", {mac(41)}},
+        {"1", labhosts::Address(40), mac(40), "", "", true, {mac(41)}},
         {"2", labhosts::Address(41), mac(41), "", ""},
-        {"3", labhosts::Address(42), mac(42), "", "", {"02-77-00-00-00-99"}},
+        {"3", labhosts::Address(42), mac(42), "", "", true, {"02-77-00-00-00-99"}},
     };
     for (const ProbeOptions& options : {ProbeOptions{}, HelperArp()}) {
         netlab::Run({"ip", "neigh", "flush", "dev", "labbr"});

@@ -24,7 +24,7 @@ namespace {
 // "鹿", whose code page 936 bytes C2 B9 also happen to be valid UTF-8 (for "¹").
 const QVector<ScanRow> kRows = {
     {"1", "192.168.0.1", "00-0A-E4-20-53-57", "WS01", "WORKGROUP"},
-    {"", "192.168.0.2", "IP无响应", "", ""},
+    SilentRow("192.168.0.2"),
     {"2", "192.168.0.3", "00-0A-E4-20-53-58", "财务,一号", "办公室"},
     {"3", "192.168.0.4", "00-0A-E4-20-53-59", "鹿", "WORKGROUP"},
 };
@@ -173,7 +173,7 @@ TEST(ReadScanFile, FieldAndLineRules) {
          {{"", "10.0.0.9", "鹿", "", ""}}},
         {"UTF-8 after a byte-order mark",
          "\xEF\xBB\xBF" + QStringLiteral("\"1\",\"b\",\"IP无响应\",\"名\",\"e\"\r\n").toUtf8(),
-         {{"1", "b", "IP无响应", "名", "e"}}},
+         {{"1", "b", "", "名", "e", false}}},
         {"empty file", "", {}},
     };
     for (const Case& c : cases) {

@@ -67,11 +67,11 @@ TEST(ScanWalk, UdpRowsNumberingAndSilentRows) {
         const ScanOutcome out =
             RunScanWalk({"10.0.0.", 1, 5, ScanMethod::Udp137}, probe, sink, control);
         std::vector<ScanRow> expected;
-        if (silent) expected.push_back({"", "10.0.0.1", "IP无响应", "", ""});
+        if (silent) expected.push_back(SilentRow("10.0.0.1"));
         expected.push_back({"1", "10.0.0.2", "00-0A-E4-20-53-57", "WS02", "WG"});
-        if (silent) expected.push_back({"", "10.0.0.3", "IP无响应", "", ""});
+        if (silent) expected.push_back(SilentRow("10.0.0.3"));
         expected.push_back({"2", "10.0.0.4", "00-0A-E4-20-53-58", "WS04", ""});
-        if (silent) expected.push_back({"", "10.0.0.5", "IP无响应", "", ""});
+        if (silent) expected.push_back(SilentRow("10.0.0.5"));
         EXPECT_EQ(sink.rows, expected) << "silent " << silent;
         EXPECT_EQ(out.summary, QStringLiteral("扫描结束！\r\n共扫描5个IP，有响应IP数2个"));
         // NetBIOS methods show the address and progress before probing.
@@ -90,7 +90,7 @@ TEST(ScanWalk, ArpCutsDigitsAndShowsAddressAfterTheProbe) {
                                         "addr 10.0.0.8", "pct 100"}));
     ASSERT_EQ(sink.rows.size(), 2u);
     EXPECT_EQ(sink.rows[0], (ScanRow{"1", "10.0.0.7", "00-0A-E4-20-53-57", "", ""}));
-    EXPECT_EQ(sink.rows[1], (ScanRow{"", "10.0.0.8", "IP无响应", "", ""}));
+    EXPECT_EQ(sink.rows[1], SilentRow("10.0.0.8"));
 }
 
 TEST(ScanWalk, WalksDownAndSingleAddress) {

@@ -52,7 +52,8 @@ TEST(MacVendors, LongestRegisteredPrefixNamesTheMaker) {
         {"02-77-00-00-00-0A", kLocallyAdministered, "locally administered"},
         {"0E-0A-E4-20-53-57", kLocallyAdministered, "locally administered, registered rest"},
         {"00-11-22-33-44-55", "", "not registered"},
-        {"IP无响应", "", "no MAC"},
+        {"", "", "no MAC"},
+        {"IP地址", "", "not a MAC"},
         {"00-0A-E4-20-53", "", "too short"},
     };
     for (const Case& c : cases)

@@ -329,7 +329,7 @@ TEST(RowTips, FollowThePointerFromCellToCell) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const ScanRow first{"1", "10.0.0.1", "00-0A-E4-20-53-57", "<b>x", "WG"};
-    const ScanRow second{"", "10.0.0.2", "IP无响应", "", ""};
+    const ScanRow second = SilentRow("10.0.0.2");
     AppendScanRows(ui.scanList, {first, second});
     auto* tips = window.findChild<ScanListTooltip*>();
     ASSERT_NE(tips, nullptr);

@@ -1,4 +1,5 @@
 #include "gui/filing/record_editor_dialog.h"
+#include "gui/filing/record_editor_names.h"
 
 #include "core/filing/database.h"
 #include "core/filing/filing_queries.h"
@@ -38,11 +39,12 @@ class RecordEditorTest : public testing::FilingDbTest {
         form->setBoxText(1, mac);
     }
     QPushButton* button(int index) {
-        return form->findChild<QPushButton*>(QStringLiteral("XPButton1(%1)").arg(index));
+        // By index, as the buttons are numbered: 保存, 退出, 添加.
+        const char* const buttons[] = {names::kRecordSaveButton, names::kRecordExitButton,
+                                       names::kRecordAddButton};
+        return form->findChild<QPushButton*>(buttons[index]);
     }
-    QWidget* box(int index) {
-        return form->findChild<QWidget*>(QStringLiteral("Text1(%1)").arg(index));
-    }
+    QWidget* box(int index) { return form->findChild<QWidget*>(names::RecordBox(index)); }
     void clickSave() { button(0)->click(); }
     // The stored record, all seventeen columns by position.
     QStringList stored(const QString& id) {
@@ -86,7 +88,7 @@ TEST_F(RecordEditorTest, ControlsOfTheWindow) {
                                 "备    注"};
     form->show();
     for (int i = 0; i < RecordEditorDialog::kBoxCount; ++i) {
-        auto* label = form->findChild<QLabel*>(QStringLiteral("Label1(%1)").arg(i));
+        auto* label = form->findChild<QLabel*>(names::RecordBoxLabel(i));
         ASSERT_TRUE(label && box(i)) << i;
         EXPECT_EQ(label->text(), labels[i]);
         EXPECT_EQ(label->buddy(), box(i));

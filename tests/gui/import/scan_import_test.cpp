@@ -97,7 +97,7 @@ class ScanImportTest : public testing::FilingWindowTest {
 
 TEST_F(ScanImportTest, ImportWindowOpensWithItsDefaultsAndOneMatchKeyChecked) {
     withImportWindow([](ScanImportDialog& w) {
-        EXPECT_EQ(w.objectName(), "FormDR");
+        EXPECT_EQ(w.objectName(), names::kScanImportDialog);
         EXPECT_EQ(w.windowTitle(), "导入扫描记录到备案表");
         EXPECT_TRUE(w.isModal());
         EXPECT_FALSE(w.windowFlags() &

@@ -7,6 +7,7 @@
 #include "core/filing/database.h"
 #include "gui/import/workbook_import_dialog.h"
 #include "gui/import/workbook_import_names.h"
+#include "gui/main_window/control_names.h"
 #include "gui/main_window/main_window.h"
 #include "gui/widgets/file_chooser.h"
 #include "gui/widgets/program_look.h"
@@ -133,12 +134,12 @@ int main(int argc, char** argv) {
         auto* w = qobject_cast<WorkbookImportDialog*>(QApplication::activeModalWidget());
         if (w) WalkImportWindow(w);
     });
-    window.findChild<QAction*>(QStringLiteral("BAmenu7"))->trigger();
+    window.findChild<QAction*>(names::kImportWorkbookAction)->trigger();
     Shot("7-filing-list");
 
     // The export goes to the desktop's spreadsheet program, or says where the file is.
     ShootNextBox("8-export", nullptr, 100);
-    window.findChild<QAction*>(QStringLiteral("BAmenu6"))->trigger();
+    window.findChild<QAction*>(names::kExportFilingAction)->trigger();
     QTest::qWait(8000);
     Shot("9-after-export");
     SetPrompter(nullptr);

@@ -139,7 +139,7 @@ class WorkbookImportTest : public testing::FilingWindowTest {
 
 TEST_F(WorkbookImportTest, OpensWithItsControlsAndAsksForEitherWorkbookFormat) {
     withImportWindow([&](WorkbookImportDialog& w) {
-        EXPECT_EQ(w.objectName(), "FormEXCELDR");
+        EXPECT_EQ(w.objectName(), names::kWorkbookImportDialog);
         EXPECT_EQ(w.windowTitle(), "从EXCEL导入备案记录");
         EXPECT_TRUE(w.isModal());
         EXPECT_FALSE(w.windowFlags() &
@@ -226,8 +226,8 @@ TEST_P(LibreOfficeWorkbook, PreviewedCheckedAndFiledIntoTheFilingList) {
         EXPECT_EQ((QList<int>{list->columnWidth(0), list->columnWidth(1), list->columnWidth(2),
                               list->columnWidth(3), list->columnWidth(4)}),
                   (QList<int>{40, 30, 90, 107, list->header()->defaultSectionSize()}));
-        EXPECT_EQ(ListViewExStyle(list),
-                  LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES);
+        EXPECT_EQ(ListStyleOf(list),
+                  ListStyle::FullRowSelect | ListStyle::CheckBoxes | ListStyle::GridLines);
         EXPECT_EQ(ColumnTexts(list, 0), (QStringList{"1", "2", "3", "4"}));
         EXPECT_EQ(ColumnTexts(list, 2),
                   (QStringList{"192.168.0.12", "192.168.0.13", "", "192.168.0.14"}));

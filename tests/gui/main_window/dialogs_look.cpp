@@ -2,6 +2,7 @@
 // screenshot of each, and closes it again (for looking at them by eye under Xvfb).
 // Usage, inside scripts/in-netns.sh with DISPLAY set: dialogs_look <output prefix> [entry...]
 // where each entry is the object name of a menu action (default: every file command).
+#include "gui/main_window/control_names.h"
 #include "gui/main_window/main_window.h"
 #include "gui/widgets/list_images.h"
 #include "gui/widgets/program_look.h"
@@ -67,9 +68,9 @@ int main(int argc, char** argv) {
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return 1;
     QTest::qWait(300);
-    AppendScanRows(window.scanList(),
-                   {{"1", "10.77.0.10", "02-77-00-00-00-0A", "WS10", "WORKGROUP"},
-                    {"", "10.77.0.11", "IP无响应", "", ""}});
+    AppendScanRows(
+        window.scanList(),
+        {{"1", "10.77.0.10", "02-77-00-00-00-0A", "WS10", "WORKGROUP"}, SilentRow("10.77.0.11")});
     // Enough findings for three printed pages, one with a name that needs shortening.
     for (int i = 0; i < 130; ++i) {
         auto* row = new QTreeWidgetItem(window.findingsList());
@@ -87,7 +88,10 @@ int main(int argc, char** argv) {
     QStringList entries;
     for (int i = 2; i < argc; ++i) entries << QString::fromLocal8Bit(argv[i]);
     if (entries.isEmpty())
-        entries = {"SMmenu3", "SMmenu1", "JSmenu12", "JSmenu13", "BAmenu9", "BAmenu10", "BAmenu11"};
+        entries = {names::kSaveScanAction,         names::kLoadScanAction,
+                   names::kSaveFindingsTextAction, names::kSaveFindingsHtmlAction,
+                   names::kBackupAction,           names::kRestoreAction,
+                   names::kCompactAction};
     const QString prefix = QString::fromLocal8Bit(argv[1]);
     for (const QString& name : entries) {
         if (name == QLatin1String("tooltip")) {  // the pointer resting on the first scan row
@@ -100,7 +104,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (name == QLatin1String("traymenu")) {
-            auto* menu = window.findChild<QMenu*>(QStringLiteral("SYSmemu"));
+            auto* menu = window.findChild<QMenu*>(names::kTrayMenu);
             menu->popup(QPoint(900, 600));
             QTest::qWait(500);
             QApplication::primaryScreen()->grabWindow(0).save(prefix + "-traymenu.png");

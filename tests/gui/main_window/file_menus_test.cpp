@@ -64,7 +64,8 @@ class FileMenus : public testing::FilingDbTest {
     QStringList scanRows() const {
         QStringList out;
         for (const ScanRow& r : ScanRowsOf(ui->scanList))
-            out << QStringList{r.number, r.ip, r.mac, r.computerName, r.workgroup}.join('|');
+            out << QStringList{r.number, r.ip, MacColumnText(r), r.computerName, r.workgroup}.join(
+                '|');
         return out;
     }
 
@@ -75,7 +76,7 @@ class FileMenus : public testing::FilingDbTest {
 };
 
 const QVector<ScanRow> kRows = {{"1", "10.0.0.1", "00-0A-E4-20-53-57", "WS,01", "工作组"},
-                                {"", "10.0.0.2", "IP无响应", "", ""},
+                                SilentRow("10.0.0.2"),
                                 {"2", "10.0.0.3", "00-0A-E4-20-53-58", "", "WG"}};
 
 TEST_F(FileMenus, ScanFileSaveLoadAndClear) {

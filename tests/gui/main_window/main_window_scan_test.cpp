@@ -86,7 +86,7 @@ class MainWindowScan : public ::testing::Test {
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
-    QTimer* timer() const { return form.findChild<QTimer*>("ArTimer"); }
+    QTimer* timer() const { return form.findChild<QTimer*>(names::kMonitorTimer); }
     void TearDown() override { script.release = true; }
 
     void range(const char* first, const char* last) {

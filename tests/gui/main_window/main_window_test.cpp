@@ -74,6 +74,11 @@ QStringList Headers(const QTreeWidget* list) {
     return out;
 }
 
+// A menu entry as Entries() lists it: its object name, then its caption.
+QString Entry(const char* name, const char* caption) {
+    return QString::fromLatin1(name) + u' ' + QString::fromUtf8(caption);
+}
+
 QStringList Entries(const QMenu* menu) {
     QStringList out;
     for (QAction* a : menu->actions())
@@ -119,61 +124,67 @@ TEST(MainWindow, CaptionsOfEveryControl) {
     auto form = ShownForm();
     MainWindowUi ui(*form);
     const std::pair<const char*, QString> captions[] = {
-        {"Text5", "1"},
-        {"Text6", "255"},
-        {"Label3(0)", "."},
-        {"Label3(1)", "."},
-        {"Label3(2)", "."},
-        {"Label2", "-->"},
-        {"Frame1", "扫描方式"},
-        {"Option1(3)", "UDP 137(快)"},
-        {"Option1(0)", "ARP方式(中)"},
-        {"Option1(1)", "NetBios API"},
-        {"Check1", "显示无响应IP"},
-        {"Command1", "扫描"},
-        {"Command2", "停止"},
-        {"Label4", "当前扫描IP："},
-        {"Label7", ""},
-        {"Label5", ""},
-        {"Label6(0)", " 扫描结果 "},
-        {"Label6(1)", " 备案情况 "},
-        {"Check2", "以MAC为准"},
-        {"Check3", "以IP为准"},
-        {"Command4", "比较选中项"},
-        {"Command3", "手动全比较"},
-        {"Check5", "每次比较前清除原记录"},
-        {"Check4", "自动监视,每隔         分钟 "},
-        {"Check6", "开机自动运行"},
-        {"Command5", "关于"},
+        {names::kRangeFirst, "1"},
+        {names::kRangeLast, "255"},
+        {names::kRangeDot1, "."},
+        {names::kRangeDot2, "."},
+        {names::kRangeDot3, "."},
+        {names::kRangeArrow, "-->"},
+        {names::kMethodFrame, "扫描方式"},
+        {names::kUdp137Radio, "UDP 137(快)"},
+        {names::kArpRadio, "ARP方式(中)"},
+        {names::kNetBiosRadio, "NetBios API"},
+        {names::kShowSilentCheck, "显示无响应IP"},
+        {names::kScanButton, "扫描"},
+        {names::kStopButton, "停止"},
+        {names::kCurrentAddressLabel, "当前扫描IP："},
+        {names::kPercentLabel, ""},
+        {names::kSummaryLabel, ""},
+        {names::kScanListTitle, " 扫描结果 "},
+        {names::kFilingListTitle, " 备案情况 "},
+        {names::kFiledMacOfIpCheck, "以MAC为准"},
+        {names::kFiledIpOfMacCheck, "以IP为准"},
+        {names::kCompareSelectedButton, "比较选中项"},
+        {names::kCompareAllButton, "手动全比较"},
+        {names::kClearBeforeCompareCheck, "每次比较前清除原记录"},
+        {names::kAutoMonitorCheck, "自动监视,每隔         分钟 "},
+        {names::kAutostartCheck, "开机自动运行"},
+        {names::kAboutButton, "关于"},
     };
     for (const auto& [name, text] : captions) EXPECT_EQ(Caption(*form, name), text) << name;
-    EXPECT_EQ(form->findChild<QObject*>("Option1(2)"), nullptr);
-    for (const char* name : {"Shape1", "Shape2", "Shape3", "Picture1", "Picture2", "PicMove",
-                             "labDQJL", "ProgressBar1", "StatusBar1", "Combo1"})
+    // Three methods, no fourth.
+    EXPECT_EQ(Find<QGroupBox>(*form, names::kMethodFrame)->findChildren<QRadioButton*>().size(), 3);
+    for (const char* name :
+         {names::kScanListFrame, names::kFilingListFrame, names::kFindingsFrame, names::kScanPanel,
+          names::kMonitorPanel, names::kSplitter, names::kFiledCountLabel, names::kScanProgress,
+          names::kStatusBar, names::kIntervalCombo})
         EXPECT_NE(form->findChild<QWidget*>(name), nullptr) << name;
 }
 
 TEST(MainWindow, InitialStates) {
     auto form = ShownForm();
     MainWindowUi ui(*form);
-    for (const char* name : {"Text2", "Text3", "Text4", "Text5", "Text6"})
+    for (const char* name : {names::kRangeOctet1, names::kRangeOctet2, names::kRangeOctet3,
+                             names::kRangeFirst, names::kRangeLast})
         EXPECT_EQ(Find<QLineEdit>(*form, name)->maxLength(), 3) << name;
-    EXPECT_TRUE(Find<QRadioButton>(*form, "Option1(3)")->isChecked());
-    EXPECT_FALSE(Find<QRadioButton>(*form, "Option1(0)")->isChecked());
-    EXPECT_FALSE(Find<QRadioButton>(*form, "Option1(1)")->isChecked());
-    const std::pair<const char*, bool> checks[] = {{"Check1", false}, {"Check2", true},
-                                                   {"Check3", true},  {"Check4", true},
-                                                   {"Check5", false}, {"Check6", false}};
+    EXPECT_TRUE(Find<QRadioButton>(*form, names::kUdp137Radio)->isChecked());
+    EXPECT_FALSE(Find<QRadioButton>(*form, names::kArpRadio)->isChecked());
+    EXPECT_FALSE(Find<QRadioButton>(*form, names::kNetBiosRadio)->isChecked());
+    const std::pair<const char*, bool> checks[] = {
+        {names::kShowSilentCheck, false},         {names::kFiledMacOfIpCheck, true},
+        {names::kFiledIpOfMacCheck, true},        {names::kAutoMonitorCheck, true},
+        {names::kClearBeforeCompareCheck, false}, {names::kAutostartCheck, false}};
     for (const auto& [name, on] : checks)
         EXPECT_EQ(Find<QCheckBox>(*form, name)->isChecked(), on) << name;
-    EXPECT_TRUE(Find<QPushButton>(*form, "Command1")->isEnabled());
-    EXPECT_FALSE(Find<QPushButton>(*form, "Command2")->isEnabled());
-    for (const char* name : {"Label4", "Label7", "ProgressBar1"})
+    EXPECT_TRUE(Find<QPushButton>(*form, names::kScanButton)->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(*form, names::kStopButton)->isEnabled());
+    for (const char* name :
+         {names::kCurrentAddressLabel, names::kPercentLabel, names::kScanProgress})
         EXPECT_FALSE(Find<QWidget>(*form, name)->isVisible()) << name;
-    auto* bar = Find<QProgressBar>(*form, "ProgressBar1");
+    auto* bar = Find<QProgressBar>(*form, names::kScanProgress);
     EXPECT_EQ(bar->minimum(), 0);
     EXPECT_EQ(bar->maximum(), 100);
-    auto* combo = Find<QComboBox>(*form, "Combo1");
+    auto* combo = Find<QComboBox>(*form, names::kIntervalCombo);
     EXPECT_FALSE(combo->isEditable());
     QStringList items;
     for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
@@ -203,13 +214,13 @@ TEST(MainWindow, StartUpFillsTheRangeAndTheStatusBar) {
     EXPECT_EQ(ui.rangeOctet3->text(), "2");
     EXPECT_EQ(ui.rangeFirst->text(), "1");
     EXPECT_EQ(ui.rangeLast->text(), "255");
-    EXPECT_EQ(Find<QLabel>(*form, "Panels(1)")->text(), "本机IP:10.1.2.3 ;计算机名:WS01");
-    EXPECT_FALSE(Find<QLabel>(*form, "Panels(2)")->text().isEmpty());
+    EXPECT_EQ(Find<QLabel>(*form, names::kHostPanel)->text(), "本机IP:10.1.2.3 ;计算机名:WS01");
+    EXPECT_FALSE(Find<QLabel>(*form, names::kTitlePanel)->text().isEmpty());
     const QLocale locale = QLocale::system();
-    EXPECT_EQ(Find<QLabel>(*form, "Panels(3)")->text(),
+    EXPECT_EQ(Find<QLabel>(*form, names::kDatePanel)->text(),
               locale.toString(QDate::currentDate(), QLocale::ShortFormat));
     EXPECT_TRUE(zelvarin::testing::WaitFor([&] {
-        return Find<QLabel>(*form, "Panels(4)")->text() ==
+        return Find<QLabel>(*form, names::kTimePanel)->text() ==
                locale.toString(QTime::currentTime(), QLocale::ShortFormat);
     }));
 
@@ -219,14 +230,14 @@ TEST(MainWindow, StartUpFillsTheRangeAndTheStatusBar) {
     EXPECT_EQ(offlineUi.rangeOctet1->text(), "192");
     EXPECT_EQ(offlineUi.rangeOctet2->text(), "168");
     EXPECT_EQ(offlineUi.rangeOctet3->text(), "0");
-    EXPECT_EQ(Find<QLabel>(*offline, "Panels(1)")->text(), "本机IP: ;计算机名:");
+    EXPECT_EQ(Find<QLabel>(*offline, names::kHostPanel)->text(), "本机IP: ;计算机名:");
 }
 
 TEST(MainWindow, LoadStepsRunInOrderAndOnce) {
     QStringList steps;
     MainWindow* window = nullptr;
     auto timerState = [&] {
-        auto* timer = window->findChild<QTimer*>("ArTimer");
+        auto* timer = window->findChild<QTimer*>(names::kMonitorTimer);
         return QString(!timer ? "no timer" : timer->isActive() ? "timer on" : "timer off");
     };
     MainWindowServices services;
@@ -248,7 +259,7 @@ TEST(MainWindow, LoadStepsRunInOrderAndOnce) {
     // Armed last, with the first interval: 5 minutes.
     EXPECT_EQ(ui.intervalCombo->currentText(), "5");
     EXPECT_EQ(timerState(), "timer on");
-    EXPECT_EQ(form.findChild<QTimer*>("ArTimer")->interval(), 300000);
+    EXPECT_EQ(form.findChild<QTimer*>(names::kMonitorTimer)->interval(), 300000);
 }
 
 TEST(MainWindow, ListColumnsWidthsAndStyles) {
@@ -259,25 +270,25 @@ TEST(MainWindow, ListColumnsWidthsAndStyles) {
         QStringList headers;
         std::vector<int> twips;   // -1: the list's default
         std::vector<int> fitted;  // columns widened where their widest text would be cut
-        int style;
+        ListStyles style;
     } lists[] = {
         {ui.scanList,
          {"", "IP地址", "MAC地址", "计算机名称", "工作组"},
          {400, 1300, 1650, 900, 800},
          {1, 2},
-         LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES},
+         ListStyle::FullRowSelect | ListStyle::GridLines},
         {ui.filingList,
          {"序号", "IP地址", "MAC地址", "使用部门", "责任人", "房间号", "网络接口号", "计算机名",
           "工作组名", "操作系统", "杀毒软件名称及版本", "ARP防火墙名称及版本", "是否联网", "用途",
           "联系人", "电话", "备注", "ID"},
          {650, 1300, 1600, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0},
          {0, 1, 2},
-         LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES},
+         ListStyle::FullRowSelect | ListStyle::CheckBoxes | ListStyle::GridLines},
         {ui.findingsList,
          {"", "时间", "分析结果"},
          {150, 1800, 7000},
          {1},
-         LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES},
+         ListStyle::FullRowSelect | ListStyle::GridLines},
     };
     for (const auto& l : lists) {
         const QString name = l.list->objectName();
@@ -296,7 +307,7 @@ TEST(MainWindow, ListColumnsWidthsAndStyles) {
                 EXPECT_FALSE(l.list->isColumnHidden(c));
             }
         }
-        EXPECT_EQ(ListViewExStyle(l.list), l.style) << name.toStdString();
+        EXPECT_EQ(ListStyleOf(l.list), l.style) << name.toStdString();
         EXPECT_FALSE(l.list->rootIsDecorated());
         EXPECT_EQ(l.list->iconSize(), QSize(16, 16));
         EXPECT_EQ(l.list->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -313,30 +324,50 @@ TEST(MainWindow, MenusInOrder) {
     for (QAction* a : form->menuBar()->actions()) bar << a->text();
     EXPECT_EQ(bar, (QStringList{"扫描", "备案", "监视"}));
 
-    EXPECT_EQ(Entries(Find<QMenu>(*form, "SMmenu")),
-              (QStringList{"SMmenu3 保存...", "SMmenu1 载入...", "smline -",
-                           "SMmenu2 在扫描列表中查找", "SMmenu6 清空列表", "SMmenu7 导出为EXCEL...",
-                           "smline1 -", "SMmenu4 此记录转入备案表", "SMmenu5 全部转入备案表",
-                           "smline2 -", "SMmenu8 耐心扫描(等待慢速主机)"}));
     EXPECT_EQ(
-        Entries(Find<QMenu>(*form, "BAmenu")),
-        (QStringList{"BAmenu1 添加", "BAmenu2 修改", "BAmenu3 删除此记录", "BAmenu14 -",
-                     "BAmenu15 全选", "BAmenu16 全不选", "BAmenu17 反选", "BAmenu18 删除选中记录",
-                     "BAmenu4 -", "BAmenu5 在备案表中查找", "BAmenu13 Ping 此IP", "BAmenu12 -",
-                     "BAmenu6 导出EXCEL", "BAmenu7 EXCEL导入", "BAmenu8 -", "BAmenu9 数据库备份",
-                     "BAmenu10 数据库恢复", "BAmenu11 数据库压缩",
-                     // Entries of our own come after the specified ones.
-                     "FilingMemoryLine -", "ExpectedOnline 应在线"}));
-    EXPECT_EQ(Entries(Find<QMenu>(*form, "JSmenu")),
-              (QStringList{"JSmenu1 另存为", "JSmenu2 打印", "MonitorMemoryLine -",
-                           "IncidentsAction 事件...", "ReportIpConflictsAction 报告IP地址冲突",
-                           "NotifySettingsAction 通知设置..."}));
-    EXPECT_EQ(Entries(Find<QMenu>(*form, "JSmenu1")),
-              (QStringList{"JSmenu12 文本(*.TXT)", "JSmenu13 网页(*.html)"}));
-    EXPECT_EQ(Entries(Find<QMenu>(*form, "SYSmemu")),
-              (QStringList{"SYSmenu1 打开主界面", "SYSmenu2 关于", "SYSmenu3 -", "SYSmenu4 退出"}));
+        Entries(Find<QMenu>(*form, names::kScanMenu)),
+        (QStringList{
+            Entry(names::kSaveScanAction, "保存..."), Entry(names::kLoadScanAction, "载入..."),
+            Entry(names::kScanMenuLine1, "-"), Entry(names::kFindInScanAction, "在扫描列表中查找"),
+            Entry(names::kClearScanAction, "清空列表"),
+            Entry(names::kExportScanAction, "导出为EXCEL..."), Entry(names::kScanMenuLine2, "-"),
+            Entry(names::kFileScanRowAction, "此记录转入备案表"),
+            Entry(names::kFileAllScanRowsAction, "全部转入备案表"),
+            Entry(names::kScanMenuLine3, "-"),
+            Entry(names::kPatientScanAction, "耐心扫描(等待慢速主机)")}));
+    EXPECT_EQ(
+        Entries(Find<QMenu>(*form, names::kFilingMenu)),
+        (QStringList{
+            Entry(names::kAddRecordAction, "添加"), Entry(names::kEditRecordAction, "修改"),
+            Entry(names::kDeleteRecordAction, "删除此记录"), Entry(names::kFilingMenuLine1, "-"),
+            Entry(names::kCheckAllAction, "全选"), Entry(names::kCheckNoneAction, "全不选"),
+            Entry(names::kInvertChecksAction, "反选"),
+            Entry(names::kDeleteCheckedAction, "删除选中记录"), Entry(names::kFilingMenuLine2, "-"),
+            Entry(names::kFindInFilingAction, "在备案表中查找"),
+            Entry(names::kPingAction, "Ping 此IP"), Entry(names::kFilingMenuLine3, "-"),
+            Entry(names::kExportFilingAction, "导出EXCEL"),
+            Entry(names::kImportWorkbookAction, "EXCEL导入"), Entry(names::kFilingMenuLine4, "-"),
+            Entry(names::kBackupAction, "数据库备份"), Entry(names::kRestoreAction, "数据库恢复"),
+            Entry(names::kCompactAction, "数据库压缩"),
+            // Entries of our own come after the specified ones.
+            Entry(names::kFilingMenuLine5, "-"), Entry(names::kExpectedOnlineAction, "应在线")}));
+    EXPECT_EQ(
+        Entries(Find<QMenu>(*form, names::kMonitorMenu)),
+        (QStringList{
+            Entry(names::kSaveFindingsMenu, "另存为"), Entry(names::kPrintFindingsAction, "打印"),
+            Entry(names::kMonitorMenuLine1, "-"), Entry(names::kIncidentsAction, "事件..."),
+            Entry(names::kReportConflictsAction, "报告IP地址冲突"),
+            Entry(names::kNotifySettingsAction, "通知设置...")}));
+    EXPECT_EQ(Entries(Find<QMenu>(*form, names::kSaveFindingsMenu)),
+              (QStringList{Entry(names::kSaveFindingsTextAction, "文本(*.TXT)"),
+                           Entry(names::kSaveFindingsHtmlAction, "网页(*.html)")}));
+    EXPECT_EQ(Entries(Find<QMenu>(*form, names::kTrayMenu)),
+              (QStringList{Entry(names::kOpenWindowAction, "打开主界面"),
+                           Entry(names::kTrayAboutAction, "关于"), Entry(names::kTrayMenuLine, "-"),
+                           Entry(names::kExitAction, "退出")}));
     EXPECT_EQ(ui.trayMenu->title(), "系统");
-    for (const char* name : {"SMmenu3", "BAmenu13", "JSmenu12", "SYSmenu4"})
+    for (const char* name : {names::kSaveScanAction, names::kPingAction,
+                             names::kSaveFindingsTextAction, names::kExitAction})
         EXPECT_NE(form->findChild<QAction*>(name), nullptr) << name;
 }
 

@@ -1,4 +1,5 @@
 #include "gui/monitor/auto_monitor.h"
+#include "gui/main_window/control_names.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ struct Monitor {
         intervalCombo.addItems({"0.0005", "120"});
     }
 
-    QTimer* timer() const { return monitor->findChild<QTimer*>("ArTimer"); }
+    QTimer* timer() const { return monitor->findChild<QTimer*>(names::kMonitorTimer); }
     bool timerOn() const { return monitor->isTimerEnabled(); }
 
     void runScan() {

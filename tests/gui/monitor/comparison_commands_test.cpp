@@ -320,7 +320,8 @@ TEST(ComparisonCommands, ConflictsReachTheListOnlyWhenAskedFor) {
         p.reportConflicts.setCheckable(true);
         p.reportConflicts.setChecked(ticked);
         p.addFiled(ip, kMacA);
-        p.scanList->addTopLevelItem(MakeScanListItem({"1", ip, kMacA, "", "", {kMacB, kMacC}}));
+        p.scanList->addTopLevelItem(
+            MakeScanListItem({"1", ip, kMacA, "", "", true, {kMacB, kMacC}}));
         p.addScan("10.0.0.8", kSilent);
         QSignalSpy compared(p.controller.get(), &ComparisonCommands::compared);
         QSignalSpy written(p.controller.get(), &ComparisonCommands::findingsWritten);

@@ -74,7 +74,7 @@ TEST(MainWindowMonitor, StartUpTimedRunButtonsAndClose) {
     form->show();
 
     // Start-up: the monitor's timer armed for 5 minutes, nothing scanned yet.
-    QPointer<QTimer> timer = form->findChild<QTimer*>("ArTimer");
+    QPointer<QTimer> timer = form->findChild<QTimer*>(names::kMonitorTimer);
     ASSERT_TRUE(timer);
     AutoMonitor* monitor = form->monitor();
     EXPECT_EQ(ui.intervalCombo->currentText(), "5");

@@ -67,7 +67,7 @@ TEST(SortListView, EachKindInBothDirections) {
 
 TEST(SortListView, RowsTravelWholeWithTheirMarksAndSelection) {
     auto list = List({{"1", "10.0.0.3", "c"}, {"2", "10.0.0.1", "a"}, {"3", "10.0.0.2", "b"}});
-    AddListViewExStyle(list.get(), LVS_EX_CHECKBOXES);
+    AddListStyle(list.get(), ListStyle::CheckBoxes);
     SetItemChecked(list.get(), 1, true);          // the 10.0.0.3 row
     list->setCurrentItem(list->topLevelItem(2));  // the 10.0.0.2 row, selected
     SortListView(list.get(), 1, kCompareIp, 0);
@@ -122,7 +122,7 @@ TEST(ListViewColumnClick, DirectionFlipsOnEveryClickWhateverTheColumn) {
 
 TEST(CheckMarks, EmptyAndFullLists) {
     auto empty = List({});
-    AddListViewExStyle(empty.get(), LVS_EX_CHECKBOXES);
+    AddListStyle(empty.get(), ListStyle::CheckBoxes);
     CheckAllItems(empty.get(), true);
     InvertChecks(empty.get());
     EXPECT_EQ(empty->topLevelItemCount(), 0);
@@ -130,7 +130,7 @@ TEST(CheckMarks, EmptyAndFullLists) {
     EXPECT_FALSE(IsItemChecked(empty.get(), 1));
 
     auto list = List({{"1"}, {"2"}, {"3"}, {"4"}});
-    AddListViewExStyle(list.get(), LVS_EX_CHECKBOXES);
+    AddListStyle(list.get(), ListStyle::CheckBoxes);
     EXPECT_EQ(Checks(*list), (QList<bool>{false, false, false, false}));
     CheckAllItems(list.get(), true);
     EXPECT_EQ(Checks(*list), (QList<bool>{true, true, true, true}));
@@ -147,13 +147,14 @@ TEST(CheckMarks, EmptyAndFullLists) {
     EXPECT_EQ(Checks(*list), (QList<bool>{false, true, false, true}));
 }
 
-TEST(AddListViewExStyle, BitsAccumulateAndNewRowsGetAnEmptyBox) {
+TEST(AddListStyle, StylesAccumulateAndNewRowsGetAnEmptyBox) {
     auto list = List({{"1"}});
-    EXPECT_TRUE(AddListViewExStyle(list.get(), LVS_EX_FULLROWSELECT));
-    EXPECT_TRUE(AddListViewExStyle(list.get(), LVS_EX_CHECKBOXES));
-    EXPECT_TRUE(AddListViewExStyle(list.get(), LVS_EX_GRIDLINES));
-    EXPECT_TRUE(AddListViewExStyle(list.get(), LVS_EX_GRIDLINES));
-    EXPECT_EQ(ListViewExStyle(list.get()), 0x25);
+    EXPECT_TRUE(AddListStyle(list.get(), ListStyle::FullRowSelect));
+    EXPECT_TRUE(AddListStyle(list.get(), ListStyle::CheckBoxes));
+    EXPECT_TRUE(AddListStyle(list.get(), ListStyle::GridLines));
+    EXPECT_TRUE(AddListStyle(list.get(), ListStyle::GridLines));
+    EXPECT_EQ(ListStyleOf(list.get()),
+              ListStyle::FullRowSelect | ListStyle::CheckBoxes | ListStyle::GridLines);
     EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
 
     list->addTopLevelItem(new QTreeWidgetItem(QStringList{"2"}));

@@ -1,4 +1,4 @@
-#include "gui/main_window/scan_file_commands.h"
+#include "gui/scan/scan_file_commands.h"
 
 #include "core/filing/database.h"
 #include "core/scan/scan_file.h"
@@ -13,7 +13,7 @@ namespace zelvarin {
 
 namespace {
 
-const QString kScanFileFilter = QStringLiteral("IP&MAC扫描文件 (*.ipm)|*.ipm");
+const QString kScanFileFilter = QStringLiteral("IP&MAC扫描文件 (*.ipm)");
 
 void Tell(QWidget* parent, const QString& text, Prompter::Icon icon) {
     CurrentPrompter().message(parent, text, QStringLiteral("提示"), icon);
@@ -30,8 +30,10 @@ void ScanFileCommands::save() {
         Tell(window_, QStringLiteral("无记录可保存!"), Prompter::Icon::Warning);
         return;
     }
-    const QString path = ShowFileDialog(window_, 1, kScanFileFilter,
-                                        QStringLiteral("保存扫描结果..."), DatabaseFolder());
+    const QString path = ChooseFile(window_, {.save = true,
+                                              .nameFilters = {kScanFileFilter},
+                                              .title = QStringLiteral("保存扫描结果..."),
+                                              .folder = DatabaseFolder()});
     if (path.isEmpty()) return;
     ScanFileSave saved;
     {
@@ -55,8 +57,10 @@ void ScanFileCommands::load() {
     if (answer == Prompter::Cancel) return;
     // Yes empties the list before any file is chosen.
     if (answer == Prompter::Yes) list_->clear();
-    const QString path = ShowFileDialog(window_, 0, kScanFileFilter,
-                                        QStringLiteral("载入扫描文件..."), DatabaseFolder());
+    const QString path = ChooseFile(window_, {.save = false,
+                                              .nameFilters = {kScanFileFilter},
+                                              .title = QStringLiteral("载入扫描文件..."),
+                                              .folder = DatabaseFolder()});
     if (path.isEmpty()) return;
     ScanFileContent content;
     {

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "core/scan/probe.h"
+#include "core/scan/raw_access.h"
+#include "core/scan/scan_walk.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+class QWidget;
+
+namespace zelvarin {
+
+class AutoMonitor;
+class ScanDriver;
+struct ScanRunRecord;
+
+// The controls a scan reads and shows itself in.
+struct ScanControls {
+    QWidget* window = nullptr;  // owns the messages
+    QLineEdit* rangeOctet1 = nullptr;
+    QLineEdit* rangeOctet2 = nullptr;
+    QLineEdit* rangeOctet3 = nullptr;
+    QLineEdit* rangeFirst = nullptr;
+    QLineEdit* rangeLast = nullptr;
+    QRadioButton* arpRadio = nullptr;
+    QRadioButton* netBiosRadio = nullptr;
+    QCheckBox* showSilentCheck = nullptr;
+    QAction* patientScanAction = nullptr;
+    QPushButton* scanButton = nullptr;
+    QPushButton* stopButton = nullptr;
+    QLabel* currentAddressLabel = nullptr;
+    QLabel* percentLabel = nullptr;
+    QProgressBar* scanProgress = nullptr;
+    QLabel* summaryLabel = nullptr;
+    QTreeWidget* scanList = nullptr;
+    QCheckBox* autoMonitorCheck = nullptr;
+};
+
+// The scan behind the scan button and the monitor's timed run: checks the range, runs the
+// walk off the UI thread, shows the address, progress and rows as they come, and brings the
+// controls back on every way out.
+class ScanController : public QObject {
+    Q_OBJECT
+  public:
+    // probeFactory empty: the real network. rawArpAccess says whether the ARP method has its
+    // own frames; without it the method falls back and says so once.
+    ScanController(const ScanControls& controls, ProbeFactory probeFactory,
+                   std::function<RawAccess()> rawArpAccess, QObject* parent = nullptr);
+    ~ScanController() override;  // the walk must not outlive the controls it reports to
+
+    // The monitor whose timer rests while a scan runs; set once it exists.
+    void setMonitor(AutoMonitor* monitor) { monitor_ = monitor; }
+
+    bool running() const { return running_; }
+    bool stopRequested() const;
+    int respondCount() const { return respondCount_; }
+    bool isWalkRunning() const;
+    // The window is closing: ends a running walk at once, nothing of it reaches the controls.
+    void abandon();
+
+  public slots:
+    // Returns at once; the walk runs on its own thread and ends with ended().
+    void run();
+    void toggleStop();
+    void setShowSilent(bool on);
+
+  signals:
+    // A scan has ended on any path (bad range, socket failure, normal end, stop, close).
+    void ended();
+    // A scan ran to its end (or was stopped): what it saw, for the network's memory.
+    void completed(const zelvarin::ScanRunRecord& run);
+
+  private:
+    void connectDriver();
+    void showAddress(const QString& address);
+    void showProgress(int percent);
+    void addRow(const ScanRow& row);
+    void finished(int probed, int responded, const QString& summary, bool started);
+    void end();
+    void tellOnceWhenArpFallsBack();
+    std::optional<ScanPlan> planFromControls();
+
+    ScanControls c_;
+    std::function<RawAccess()> rawArpAccess_;
+    ScanDriver* driver_ = nullptr;
+    QPointer<AutoMonitor> monitor_;
+
+    bool running_ = false;
+    int respondCount_ = 0;
+    bool toldArpFallback_ = false;
+    ScanPlan plan_;
+    QDateTime startedAt_;
+};
+
+}  // namespace zelvarin
