@@ -45,6 +45,8 @@ QString ExistingFileUri(const QString& path, const QString& mode = QStringLitera
            QStringLiteral("?mode=") + mode;
 }
 
+}  // namespace
+
 // Builds the empty database under a temporary name and renames it into place, so that a
 // failure half-way never leaves a file that a later start would refuse.
 DbResult CreateDatabaseFile(const QString& path) {
@@ -77,6 +79,8 @@ DbResult CreateDatabaseFile(const QString& path) {
     }
     return result;
 }
+
+namespace {
 
 DbResult Unusable(int number, const QString& path, const QString& why) {
     return DbResult::Error(number, QStringLiteral("数据库文件“") + path +

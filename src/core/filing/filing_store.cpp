@@ -1,6 +1,7 @@
 #include "core/filing/filing_store.h"
 
 #include "core/filing/filing_queries.h"
+#include "core/filing/located_engine.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -81,11 +82,11 @@ DbResult FilingStore::record(const QString& id, FilingRecord& out) const {
 }
 
 DbResult FilingStore::recordsByIp(const QString& ip, QVector<FilingRecord>& out) const {
-    return select(RecordsByIp(ip), out);
+    return select(RecordsByIp(ip, engine_.dialect()), out);
 }
 
 DbResult FilingStore::recordsByMac(const QString& mac, QVector<FilingRecord>& out) const {
-    return select(RecordsByMac(mac), out);
+    return select(RecordsByMac(mac, engine_.dialect()), out);
 }
 
 DbResult FilingStore::storedRows(QVector<QVariantList>& out) const {
@@ -126,6 +127,62 @@ DbResult FilingStore::update(const FilingRecord& record) {
     return rs.Update();
 }
 
+namespace {
+
+// The columns whose stored text differs between two readings of a record.
+QStringList ChangedColumns(const FilingRecord& before, const FilingRecord& now) {
+    QStringList names;
+    for (int i : FilingDataColumns())
+        if (before.values[i] != now.values[i]) names << FilingColumns()[i];
+    return names;
+}
+
+DbResult ChangedElsewhere(const QString& id, const QStringList& columns) {
+    return DbResult::Error(kDbErrChangedElsewhere,
+                           QStringLiteral("ID为") + id +
+                               QStringLiteral("的记录在打开后已被他人修改（") +
+                               columns.join(QStringLiteral("、")) +
+                               QStringLiteral("），本次修改未保存。请重新打开该记录后再修改。"));
+}
+
+DbResult GoneElsewhere(const QString& id) {
+    return DbResult::Error(kDbErrNoCurrentRecord,
+                           QStringLiteral("ID为") + id +
+                               QStringLiteral("的记录在打开后已被他人删除，本次修改未保存。"));
+}
+
+}  // namespace
+
+DbResult FilingStore::update(const FilingRecord& loaded, const FilingRecord& record) {
+    Recordset rs;
+    Action action(engine_);
+    if (DbResult r = action.open(DbAccess::Write); !r) return r;
+    // Read, compare and write under one lock, so that no change slips in between.
+    QSqlQuery tx(engine_.connection());
+    if (!tx.exec(BeginWriting(engine_.dialect()))) return FromSqlError(tx.lastError());
+    DbResult result = [&]() -> DbResult {
+        if (DbResult r = action.query(RecordByIdForChange(record.id(), engine_.dialect()), rs); !r)
+            return r;
+        QVector<FilingRecord> now;
+        ReadRecords(rs, now);
+        if (now.isEmpty()) return GoneElsewhere(record.id());
+        if (const QStringList changed = ChangedColumns(loaded, now.first()); !changed.isEmpty())
+            return ChangedElsewhere(record.id(), changed);
+        rs.MoveFirst();
+        if (DbResult r = SetValues(rs, record, FilingDataColumns()); !r) return r;
+        return rs.Update();
+    }();
+    if (!result) {
+        (void)tx.exec(QStringLiteral("ROLLBACK"));
+        return result;
+    }
+    if (!tx.exec(QStringLiteral("COMMIT"))) {
+        result = FromSqlError(tx.lastError());
+        (void)tx.exec(QStringLiteral("ROLLBACK"));
+    }
+    return result;
+}
+
 DbResult FilingStore::remove(const QStringList& ids) {
     if (ids.isEmpty()) return {};
     Recordset rs;
@@ -159,7 +216,7 @@ DbResult FilingSession::run(const QString& statement) {
 }
 
 DbResult FilingSession::begin() {
-    return run(QStringLiteral("BEGIN IMMEDIATE"));
+    return run(BeginWriting(engine_.dialect()));
 }
 
 DbResult FilingSession::commit() {
@@ -179,11 +236,11 @@ DbResult FilingSession::find(const SqlQuery& query, bool* found) {
 }
 
 DbResult FilingSession::findByIp(const QString& ip, bool* found) {
-    return find(RecordsByIp(ip), found);
+    return find(RecordsByIp(ip, engine_.dialect()), found);
 }
 
 DbResult FilingSession::findByMac(const QString& mac, bool* found) {
-    return find(RecordsByMac(mac), found);
+    return find(RecordsByMac(mac, engine_.dialect()), found);
 }
 
 DbResult FilingSession::write(const FilingRecord& values, const QVector<int>& columns) {
@@ -206,7 +263,7 @@ DbResult FilingSession::add(const FilingRecord& values, const QVector<int>& colu
 }
 
 FilingStore& ProgramFilingStore() {
-    static SqliteFilingEngine engine;
+    static ProgramFilingEngine engine;
     static FilingStore store(engine);
     return store;
 }

@@ -41,6 +41,10 @@ class FilingStore {
     DbResult add(FilingRecord& record);
     // Writes values 1 to 16 over the record with record.id(); exactly that row or nothing.
     DbResult update(const FilingRecord& record);
+    // The same, for a record the user loaded as `loaded`: refused, naming what changed
+    // (kDbErrChangedElsewhere, kDbErrNoCurrentRecord), when someone else changed or deleted
+    // it since; never written over silently.
+    DbResult update(const FilingRecord& loaded, const FilingRecord& record);
     // Deletes the records with these IDs in order, each in a change of its own; the first
     // failure ends the run, and the records deleted before it stay deleted.
     DbResult remove(const QStringList& ids);

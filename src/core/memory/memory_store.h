@@ -91,6 +91,8 @@ class MemoryStore {
     DbResult recordIdOfIp(const QString& ip, qint64& id) const;
 
   private:
+    DbResult writeCheck(const ScanRunRecord* run, const ComparisonRecord* comparison,
+                        RecordOutcome* outcome);
     DbResult writeScan(const ScanRunRecord& run, RecordOutcome* outcome);
     DbResult writeComparison(const ComparisonRecord& comparison, RecordOutcome* outcome);
 

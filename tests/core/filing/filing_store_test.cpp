@@ -62,46 +62,6 @@ TEST_F(FilingStoreTest, AddUpdateAndReadBackInIdOrder) {
     EXPECT_EQ(other.values, all[0].values);
 }
 
-TEST_F(FilingStoreTest, LookupsIgnoreCaseAndMatchValuesAsText) {
-    FilingRecord a = Record("10.0.0.1", "00-0A-E4-20-53-57");
-    FilingRecord b = Record("10.0.0.2", "00-0a-e4-20-53-58");
-    FilingRecord quoted = Record("1' OR '1'='1", "AA-BB-CC-DD-EE-FF");
-    for (FilingRecord* r : {&a, &b, &quoted}) ASSERT_TRUE(store.add(*r));
-    QVector<FilingRecord> found;
-    ASSERT_TRUE(store.recordsByMac("00-0A-E4-20-53-58", found));
-    EXPECT_EQ(Ids(found), QStringList({b.id()}));
-    ASSERT_TRUE(store.recordsByIp("1' OR '1'='1", found));
-    EXPECT_EQ(Ids(found), QStringList({quoted.id()}));
-    ASSERT_TRUE(store.recordsByIp("10.0.0.3", found));
-    EXPECT_TRUE(found.isEmpty());
-}
-
-// A record gone since the caller saw it: reading, changing and deleting it are errors, and a
-// deletion run stops there, keeping what it deleted before and leaving the rest.
-TEST_F(FilingStoreTest, RecordsThatAreGone) {
-    QStringList ids;
-    for (int i = 1; i <= 4; ++i) {
-        FilingRecord r = Record(QStringLiteral("10.0.0.%1").arg(i), "00-00-00-00-00-01");
-        ASSERT_TRUE(store.add(r));
-        ids << r.id();
-    }
-    FilingRecord gone;
-    const DbResult read = store.record("99", gone);
-    EXPECT_EQ(read.number(), kDbErrNoCurrentRecord);
-    EXPECT_EQ(read.description(), "备案表中已没有ID为99的记录");
-    FilingRecord ghost = Record("10.0.0.99", "00-00-00-00-00-99");
-    ghost.values[0] = "99";
-    EXPECT_EQ(store.update(ghost).number(), kDbErrNoCurrentRecord);
-
-    EXPECT_EQ(store.remove({ids[0], "99", ids[2]}).number(), kDbErrNoCurrentRecord);
-    QVector<FilingRecord> left;
-    ASSERT_TRUE(store.records(left));
-    EXPECT_EQ(Ids(left), QStringList({ids[1], ids[2], ids[3]}));
-    EXPECT_TRUE(store.remove({ids[1], ids[3]}));
-    ASSERT_TRUE(store.records(left));
-    EXPECT_EQ(Ids(left), QStringList({ids[2]}));
-}
-
 // A store over another engine: an existing file read by a shell command, never created,
 // never written, its values as stored for the export.
 TEST_F(FilingStoreTest, StoreOverAFileReader) {

@@ -1,4 +1,5 @@
 #include "core/memory/memory_store.h"
+#include "common/engine_fixture.h"
 #include "common/filing_fixture.h"
 #include "common/read_only_folder.h"
 #include "core/export/json_lines.h"
@@ -17,7 +18,7 @@
 namespace zelvarin {
 namespace {
 
-using testing::FilingDbTest;
+using testing::EngineTest;
 
 const QDateTime kStart = QDateTime(QDate(2026, 12, 1), QTime(9, 0));
 
@@ -35,17 +36,24 @@ ScanRow Row(const char* ip, const char* mac, const char* name = "PC") {
             QString::fromLatin1(name), QStringLiteral("WORKGROUP")};
 }
 
-class MemoryStoreTest : public FilingDbTest {
+// The memory tables on either engine, from one table of cases.
+class MemoryStoreTest : public EngineTest {
   public:
     void SetUp() override {
-        FilingDbTest::SetUp();
-        ASSERT_TRUE(OpenDB());  // makes the empty filing database
-        CloseDB();
-        ASSERT_TRUE(conn_.openForRecording(dbPath()).ok());
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const DbResult r = conn_.openForRecording(location());
+        ASSERT_TRUE(r.ok()) << r.description().toStdString();
     }
     void TearDown() override {
         conn_.close();
-        FilingDbTest::TearDown();
+        EngineTest::TearDown();
+    }
+    // Starts again on an empty register.
+    void fresh() {
+        TearDown();
+        if (GetParam() == testing::Engine::Sqlite) QFile::remove(location());
+        SetUp();
     }
     MemoryStore store() { return conn_.store(); }
 
@@ -87,7 +95,7 @@ class MemoryStoreTest : public FilingDbTest {
     int opened_ = 0;
 };
 
-TEST_F(MemoryStoreTest, AFindingSeenTwiceIsOneIncidentSeenTwice) {
+TEST_P(MemoryStoreTest, AFindingSeenTwiceIsOneIncidentSeenTwice) {
     compare(0, {MacNotFiled("10.0.0.5", "02-77-00-00-00-05")});
     compare(5, {MacNotFiled("10.0.0.5", "02-77-00-00-00-05")});
     const auto incidents = all();
@@ -100,7 +108,7 @@ TEST_F(MemoryStoreTest, AFindingSeenTwiceIsOneIncidentSeenTwice) {
     EXPECT_EQ(opened_, 1);
 }
 
-TEST_F(MemoryStoreTest, AnAddressClaimedByTwoMacsIsOneIpConflictIncident) {
+TEST_P(MemoryStoreTest, AnAddressClaimedByTwoMacsIsOneIpConflictIncident) {
     FullComparison result;
     AddIpConflict(result, "10.0.0.7", "00-0A-E4-00-00-07", {});  // one MAC: no conflict
     AddIpConflict(result, "10.0.0.8", "00-0A-E4-00-00-08", {"02-77-00-00-00-08"});
@@ -143,7 +151,7 @@ TEST_F(MemoryStoreTest, AnAddressClaimedByTwoMacsIsOneIpConflictIncident) {
 }
 
 // Each case: what happens after a first run that found MAC ...05 unfiled at 10.0.0.5.
-TEST_F(MemoryStoreTest, IncidentLifecycle) {
+TEST_P(MemoryStoreTest, IncidentLifecycle) {
     struct Case {
         const char* what;
         std::function<void(MemoryStoreTest&, qint64 id)> then;
@@ -192,9 +200,7 @@ TEST_F(MemoryStoreTest, IncidentLifecycle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        QFile::remove(dbPath());
-        SetUp();
+        fresh();
         compare(0, {f});
         const auto first = all();
         ASSERT_EQ(first.size(), 1);
@@ -206,7 +212,7 @@ TEST_F(MemoryStoreTest, IncidentLifecycle) {
     }
 }
 
-TEST_F(MemoryStoreTest, AClosedIncidentOpensAnewWhenTheFindingReturns) {
+TEST_P(MemoryStoreTest, AClosedIncidentOpensAnewWhenTheFindingReturns) {
     const Finding f = IpFiledForOther("10.0.0.7", "02-77-00-00-00-07", "02-77-00-00-00-99");
     compare(0, {f});
     compare(5, {}, {{f.ip, f.mac}});
@@ -219,7 +225,7 @@ TEST_F(MemoryStoreTest, AClosedIncidentOpensAnewWhenTheFindingReturns) {
     EXPECT_EQ(opened_, 2);
 }
 
-TEST_F(MemoryStoreTest, IgnoreRuleUntilADayHoldsThenCountsAgain) {
+TEST_P(MemoryStoreTest, IgnoreRuleUntilADayHoldsThenCountsAgain) {
     IgnoreRule visitor;
     visitor.match = IgnoreMatch::Mac;
     visitor.first = QStringLiteral("02-77-00-00-00-05");
@@ -234,7 +240,7 @@ TEST_F(MemoryStoreTest, IgnoreRuleUntilADayHoldsThenCountsAgain) {
     EXPECT_EQ(all()[0].state, IncidentState::Open);
 }
 
-TEST_F(MemoryStoreTest, RefusesUnknownAndClosedIncidents) {
+TEST_P(MemoryStoreTest, RefusesUnknownAndClosedIncidents) {
     EXPECT_FALSE(store().acknowledge(42, QString()).ok());
     EXPECT_FALSE(store().removeIgnoreRule(42).ok());
     compare(0, {MacNotFiled("10.0.0.5", "02-77-00-00-00-05")});
@@ -244,11 +250,11 @@ TEST_F(MemoryStoreTest, RefusesUnknownAndClosedIncidents) {
     EXPECT_FALSE(store().closeAsFiled(id).ok());
 }
 
-TEST_F(MemoryStoreTest, MachineExpectedOnlineDownAfterTwoSilentRunsAndBack) {
+TEST_P(MemoryStoreTest, MachineExpectedOnlineDownAfterTwoSilentRunsAndBack) {
     conn_.close();
     const QString id = addRecord(QStringLiteral("10.0.0.3"), QStringLiteral("02-77-00-00-00-03"));
     ASSERT_FALSE(id.isEmpty());
-    ASSERT_TRUE(conn_.openForRecording(dbPath()).ok());
+    ASSERT_TRUE(conn_.openForRecording(location()).ok());
     ASSERT_TRUE(store().setExpectedOnline(id.toLongLong(), true).ok());
     EXPECT_FALSE(store().setExpectedOnline(id.toLongLong() + 100, true).ok());
 
@@ -267,7 +273,7 @@ TEST_F(MemoryStoreTest, MachineExpectedOnlineDownAfterTwoSilentRunsAndBack) {
     EXPECT_EQ(opened_, 1);
 }
 
-TEST_F(MemoryStoreTest, SightingsAndChangesBetweenRuns) {
+TEST_P(MemoryStoreTest, SightingsAndChangesBetweenRuns) {
     scan(0, {Row("10.0.0.1", "02-77-00-00-00-01"), Row("10.0.0.2", "02-77-00-00-00-02")});
     QVector<RunChange> changes;
     ASSERT_TRUE(store().latestChanges(changes).ok());
@@ -302,6 +308,8 @@ TEST_F(MemoryStoreTest, SightingsAndChangesBetweenRuns) {
     ASSERT_EQ(history.size(), 1);
     EXPECT_EQ(history[0].name, QStringLiteral("PC"));
 }
+
+ZELVARIN_ON_BOTH_ENGINES(MemoryStoreTest);
 
 TEST(MemoryReadOnly, AReadOnlyDatabaseIsNeverRecordedInto) {
     testing::ReadOnlyFolder folder;
