@@ -11,9 +11,6 @@
 
 namespace zelvarin::testing {
 
-inline ::testing::Environment* const kStopPostgresAtTheEnd =
-    ::testing::AddGlobalTestEnvironment(new PostgresServerStop);
-
 // The two engines under the register; tables of cases run on both.
 enum class Engine { Sqlite, Postgres };
 

@@ -195,4 +195,7 @@ class PostgresServerStop : public ::testing::Environment {
     void TearDown() override { PostgresServer::shutDown(); }
 };
 
+inline ::testing::Environment* const kStopPostgresAtTheEnd =
+    ::testing::AddGlobalTestEnvironment(new PostgresServerStop);
+
 }  // namespace zelvarin::testing

@@ -31,6 +31,13 @@ bool IsPostgresUri(const QString& location) {
            location.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
 }
 
+QString DisplayLocation(const QString& location) {
+    if (!IsPostgresUri(location)) return location;
+    QString shown = location.section(u'?', 0, 0);
+    static const QRegularExpression userPart(QStringLiteral("//[^/]*@"));
+    return shown.replace(userPart, QStringLiteral("//"));
+}
+
 bool PostgresTarget::isLoopback() const {
     if (host.isEmpty() || host.startsWith(u'/')) return true;  // the server's local socket
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;

@@ -11,6 +11,10 @@ namespace zelvarin {
 // server, anything else the path of an SQLite file.
 bool IsPostgresUri(const QString& location);
 
+// How messages name a database: a path as it is, a URI without its user part and parameters,
+// so that a password typed into one never reaches a screen or a log.
+QString DisplayLocation(const QString& location);
+
 // A PostgreSQL server and database as the connection URI names them. The password never
 // travels here: libpq finds it itself (~/.pgpass, PGPASSFILE) or a client certificate stands
 // in for it.

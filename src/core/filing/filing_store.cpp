@@ -245,7 +245,14 @@ DbResult FilingSession::findByMac(const QString& mac, bool* found) {
 
 DbResult FilingSession::write(const FilingRecord& values, const QVector<int>& columns) {
     if (DbResult r = SetValues(found_, values, columns); !r) return r;
-    return found_.Update();
+    // On the server a failed statement spoils the whole transaction; a savepoint keeps the
+    // rows written before it in the batch, as SQLite does by itself.
+    if (engine_.dialect() != SqlDialect::Postgres) return found_.Update();
+    if (DbResult r = run(QStringLiteral("SAVEPOINT zelvarin_row")); !r) return r;
+    const DbResult written = found_.Update();
+    (void)run(written ? QStringLiteral("RELEASE SAVEPOINT zelvarin_row")
+                      : QStringLiteral("ROLLBACK TO SAVEPOINT zelvarin_row"));
+    return written;
 }
 
 DbResult FilingSession::overwriteFound(const FilingRecord& values, const QVector<int>& columns) {

@@ -75,6 +75,7 @@ PostgresFilingEngine::~PostgresFilingEngine() {
 DbResult PostgresFilingEngine::open(DbAccess) {
     close();
     if (DbResult r = OpenPostgresConnection(target_, connectionName_); !r) return r;
+    open_ = true;
     // The table's shape does not change under a running program: checked on the first action.
     if (!schemaChecked_) {
         if (DbResult r = CheckPostgresFilingTable(connection(), target_.displayName()); !r) {
@@ -91,7 +92,9 @@ QSqlDatabase PostgresFilingEngine::connection() const {
 }
 
 void PostgresFilingEngine::close() {
-    if (!QSqlDatabase::contains(connectionName_)) return;
+    // Only an open connection touches Qt's registry, which may already be gone at exit.
+    if (!open_) return;
+    open_ = false;
     QSqlDatabase::database(connectionName_, false).close();
     QSqlDatabase::removeDatabase(connectionName_);
 }

@@ -33,6 +33,7 @@ class PostgresFilingEngine : public FilingEngine {
     PostgresTarget target_;
     QString connectionName_;
     bool schemaChecked_ = false;
+    bool open_ = false;
 };
 
 // Whether db holds the filing table with its seventeen columns in stored order.

@@ -37,6 +37,11 @@ DbResult MemoryConnection::openServer(const QString& uri, bool readOnly) {
     const QString name = NewConnectionName(QStringLiteral("zelvarin-memory-pg"));
     if (DbResult r = OpenPostgresConnection(*target, name); !r) return r;
     name_ = name;
+    // A database that db init never made a register of is not read as one.
+    if (DbResult r = CheckPostgresFilingTable(store().database(), target->displayName()); !r) {
+        close();
+        return r;
+    }
     if (!readOnly) {
         if (DbResult r = store().ensureSchema(); !r) {
             close();

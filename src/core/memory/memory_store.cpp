@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace zelvarin {
 
 namespace {
@@ -90,21 +92,28 @@ DbResult Once(const QSqlDatabase& db, const QString& sql, const QVariantList& va
     return {};
 }
 
-// A transaction that rolls back unless committed.
+// A transaction that rolls back unless committed. It takes SQLite's write lock at once: a
+// deferred one that read first could not get it later while another recorder writes.
 class Transaction {
   public:
-    explicit Transaction(QSqlDatabase db) : db_(std::move(db)) { begun_ = db_.transaction(); }
-    ~Transaction() {
-        if (begun_ && !done_) db_.rollback();
+    explicit Transaction(QSqlDatabase db) : db_(std::move(db)), q_(db_) {
+        begun_ = q_.exec(BeginWriting(DialectOf(db_)));
     }
-    DbResult begun() const { return begun_ ? DbResult() : FromSqlError(db_.lastError()); }
+    ~Transaction() {
+        if (begun_ && !done_) q_.exec(QStringLiteral("ROLLBACK"));
+    }
+    DbResult begun() const { return begun_ ? DbResult() : FromSqlError(q_.lastError()); }
     DbResult commit() {
         done_ = true;
-        return db_.commit() ? DbResult() : FromSqlError(db_.lastError());
+        if (q_.exec(QStringLiteral("COMMIT"))) return {};
+        const DbResult r = FromSqlError(q_.lastError());
+        q_.exec(QStringLiteral("ROLLBACK"));
+        return r;
     }
 
   private:
     QSqlDatabase db_;
+    QSqlQuery q_;
     bool begun_ = false;
     bool done_ = false;
 };
@@ -463,8 +472,15 @@ DbResult MemoryStore::writeComparison(const ComparisonRecord& comparison, Record
     IncidentWriter incidents(db_, comparison.at, comparison.sensor, outcome);
     if (DbResult r = incidents.prepare(); !r) return r;
 
+    // Incidents are locked in one order by every recorder, so that sensors recording the same
+    // findings at once wait for each other instead of deadlocking.
+    QVector<Finding> ordered = comparison.findings;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Finding& a, const Finding& b) {
+        return Identity(FindingKindName(a.kind), a.ip, Upper(a.mac)) <
+               Identity(FindingKindName(b.kind), b.ip, Upper(b.mac));
+    });
     QSet<QString> found;
-    for (const Finding& f : comparison.findings) {
+    for (const Finding& f : ordered) {
         const QString kind = FindingKindName(f.kind);
         const QString mac = Upper(f.mac);
         found.insert(Identity(kind, f.ip, mac));

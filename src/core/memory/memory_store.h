@@ -54,6 +54,8 @@ class MemoryStore {
   public:
     explicit MemoryStore(QSqlDatabase db);
 
+    const QSqlDatabase& database() const { return db_; }
+
     // Creates or migrates the memory tables; harmless when they are current.
     DbResult ensureSchema();
     // Whether the memory tables exist (a database never recorded into has none).

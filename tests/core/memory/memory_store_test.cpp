@@ -13,7 +13,11 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace zelvarin {
 namespace {
@@ -307,6 +311,45 @@ TEST_P(MemoryStoreTest, SightingsAndChangesBetweenRuns) {
     ASSERT_TRUE(store().historyOfMac(QStringLiteral("02:77:00:00:00:04"), history).ok());
     ASSERT_EQ(history.size(), 1);
     EXPECT_EQ(history[0].name, QStringLiteral("PC"));
+}
+
+// Sensors recording the same findings at the same moment, each in its own order, on
+// connections of their own: every finding is one incident, opened once and counted by all.
+TEST_P(MemoryStoreTest, SensorsAtOnceRaiseEachIncidentOnce) {
+    constexpr int kSensors = 8;
+    const QVector<Finding> findings{MacNotFiled("10.0.0.5", "02-77-00-00-00-05"),
+                                    MacNotFiled("10.0.0.6", "02-77-00-00-00-06"),
+                                    MacNotFiled("10.0.0.7", "02-77-00-00-00-07")};
+    std::atomic<int> opened{0};
+    std::mutex mutex;
+    QStringList failures;
+    std::vector<std::thread> sensors;
+    for (int s = 0; s < kSensors; ++s)
+        sensors.emplace_back([&, s] {
+            MemoryConnection conn;
+            const DbResult r = conn.openForRecording(location());
+            if (!r.ok()) {
+                const std::lock_guard lock(mutex);
+                failures << r.description();
+                return;
+            }
+            ComparisonRecord c;
+            c.at = kStart;
+            c.sensor = QStringLiteral("sensor%1").arg(s);
+            c.findings = findings;
+            if (s % 2) std::reverse(c.findings.begin(), c.findings.end());
+            RecordOutcome outcome;
+            const DbResult recorded = conn.store().recordComparison(c, &outcome);
+            opened += int(outcome.opened.size());
+            const std::lock_guard lock(mutex);
+            if (!recorded.ok()) failures << recorded.description();
+        });
+    for (std::thread& t : sensors) t.join();
+    EXPECT_EQ(failures, QStringList());
+    EXPECT_EQ(opened, 3);
+    const auto incidents = all();
+    ASSERT_EQ(incidents.size(), 3);
+    for (const Incident& i : incidents) EXPECT_EQ(i.timesSeen, kSensors);
 }
 
 ZELVARIN_ON_BOTH_ENGINES(MemoryStoreTest);
