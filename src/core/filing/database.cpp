@@ -1,5 +1,6 @@
 #include "core/filing/database.h"
 
+#include "core/filing/db_location.h"
 #include "core/filing/filing_schema.h"
 #include "core/install/installed_program.h"
 
@@ -223,6 +224,12 @@ DatabaseState DecideDatabaseState(const QString& path, const DatabaseFileFacts& 
 }
 
 DatabaseState CurrentDatabaseState() {
+    // A register on a server: what a login may change is the server's to say, per change.
+    if (IsPostgresUri(FileOverride())) {
+        DatabaseState state;
+        state.path = FileOverride();
+        return state;
+    }
     bool inUserFolder = false;
     const QString path = FileOverride().isEmpty()
                              ? JoinDatabasePath(ChosenFolder(&inUserFolder), DatabaseFileName())
@@ -254,6 +261,7 @@ QString ReadOnlyNotice(const DatabaseState& state) {
 }
 
 DbResult CheckDatabaseWritable() {
+    if (IsPostgresUri(FileOverride())) return {};
     const DatabaseState state = CurrentDatabaseState();
     if (state.mode != DatabaseMode::ReadWrite) return state.problem;
     if (QFileInfo::exists(state.path)) return CheckFilingDatabase(state.path);

@@ -4,11 +4,14 @@
 #include "core/filing/db_location.h"
 #include "core/filing/filing_schema.h"
 #include "core/filing/postgres_engine.h"
+#include "core/filing/register_watcher.h"
 #include "core/filing/sql_dialect.h"
 #include "core/memory/memory_database.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace zelvarin {
 
@@ -42,6 +45,12 @@ DbResult InitServer(const PostgresTarget& target, QString* said) {
             *said = QStringLiteral("已在数据库 ") + target.displayName() +
                     QStringLiteral(" 中建立备案表和记录用的表。");
         }
+        // Windows refresh when another changes the register (LISTEN/NOTIFY).
+        QSqlQuery q(db);
+        if (ours || taken.isEmpty())
+            for (const QString& sql : ChangeNotificationStatements())
+                if (result && !q.exec(sql)) result = FromSqlError(q.lastError());
+        q = QSqlQuery();
         db.close();
     }
     QSqlDatabase::removeDatabase(name);

@@ -44,6 +44,7 @@ class WorkbookExportCommands;
 class WorkbookImportCommand;
 class FindCommands;
 class IncidentCommands;
+class RegisterWatcher;
 struct ScanRunRecord;
 class PingCommand;
 class ScanDriver;
@@ -137,6 +138,7 @@ class MainWindow : public QMainWindow {
     // main_window_commands.cpp
     void buildParts();
     void connectCommands();
+    void followTheRegister();
     // main_window_layout.cpp
     void applyGeometry(const MainWindowGeometry& g);
     void placeMonitorRow(const MainWindowGeometry& g);
@@ -245,6 +247,7 @@ class MainWindow : public QMainWindow {
     QAction* exitAction_ = nullptr;
     QAction* expectedOnlineAction_ = nullptr;
     QAction* incidentsAction_ = nullptr;
+    QAction* databaseConnectionAction_ = nullptr;
 
     // Parts.
     ScanDriver* driver_ = nullptr;
@@ -263,6 +266,7 @@ class MainWindow : public QMainWindow {
     FindCommands* finder_ = nullptr;
     PingCommand* ping_ = nullptr;
     IncidentCommands* incidents_ = nullptr;
+    RegisterWatcher* registerWatcher_ = nullptr;
 
     // Scan state.
     bool scanRunning_ = false;

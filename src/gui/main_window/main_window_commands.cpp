@@ -3,6 +3,8 @@
 #include "gui/main_window/main_window.h"
 
 #include "core/filing/database.h"
+#include "core/filing/filing_schema.h"
+#include "core/filing/register_watcher.h"
 #include "core/scan/scan_driver.h"
 #include "gui/desktop/about_dialog.h"
 #include "gui/desktop/autostart.h"
@@ -17,6 +19,7 @@
 #include "gui/import/scan_import_commands.h"
 #include "gui/import/workbook_import_command.h"
 #include "gui/incidents/incident_commands.h"
+#include "gui/incidents/incidents_window.h"
 #include "gui/incidents/memory_recorder.h"
 #include "gui/main_window/scan_file_commands.h"
 #include "gui/monitor/auto_monitor.h"
@@ -30,6 +33,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTreeWidget>
 
 namespace zelvarin {
@@ -65,9 +69,29 @@ void MainWindow::buildParts() {
     finder_ = new FindCommands(scanList_, filingList_, this, this);
     ping_ = new PingCommand(filingList_, this, this);
     incidents_ = new IncidentCommands(filingList_, this, this);
+    registerWatcher_ = new RegisterWatcher(this);
+}
+
+// A shared register changed by another window or sensor: the lists follow within seconds; a
+// lost connection stays in sight until it is back, and then everything is read again.
+void MainWindow::followTheRegister() {
+    connect(registerWatcher_, &RegisterWatcher::changed, this, [this](const QString& table) {
+        if (table == FilingTableName())
+            filingPanel_->reload();
+        else if (IncidentsWindow* w = incidents_->incidentsWindow())
+            w->reload();
+    });
+    connect(registerWatcher_, &RegisterWatcher::connectionLost, this,
+            [this](const QString& why) { statusBar_->showMessage(why); });
+    connect(registerWatcher_, &RegisterWatcher::reconnected, this, [this] {
+        statusBar_->clearMessage();
+        filingPanel_->reload();
+        if (IncidentsWindow* w = incidents_->incidentsWindow()) w->reload();
+    });
 }
 
 void MainWindow::connectCommands() {
+    followTheRegister();
     // Scan.
     connect(scanButton_, &QPushButton::clicked, this, &MainWindow::runScan);
     connect(stopButton_, &QPushButton::clicked, driver_, &ScanDriver::toggleStop);
@@ -115,6 +139,12 @@ void MainWindow::connectCommands() {
     connect(restoreAction_, &QAction::triggered, database_, &DatabaseCommands::restore);
     connect(compactAction_, &QAction::triggered, database_, &DatabaseCommands::compact);
     connect(database_, &DatabaseCommands::databaseReplaced, filing, &FilingListPanel::reload);
+    connect(databaseConnectionAction_, &QAction::triggered, database_,
+            &DatabaseCommands::chooseDatabase);
+    connect(database_, &DatabaseCommands::databaseChosen, this, [this] {
+        registerWatcher_->watch(DatabasePath());
+        if (IncidentsWindow* w = incidents_->incidentsWindow()) w->reload();
+    });
 
     // Comparison and monitoring: a timed run compares once its scan has ended.
     connect(compareAllButton_, &QPushButton::clicked, comparison_, &ComparisonCommands::compareAll);

@@ -402,7 +402,7 @@ TEST_F(RecordEditorTest, EditingARecordChangedMeanwhileIsRefusedNamingWhatChange
     form->setBoxText(4, QStringLiteral("张三"));
     clickSave();
     ASSERT_EQ(prompter.shown.size(), 1);
-    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("运行错误"));
+    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("提示"));
     EXPECT_TRUE(prompter.shown[0].text.contains(QStringLiteral("已被他人修改（使用部门）")))
         << prompter.shown[0].text.toStdString();
     EXPECT_EQ(saved->count(), 0);

@@ -326,7 +326,8 @@ TEST(MainWindow, MenusInOrder) {
                      "BAmenu6 导出EXCEL", "BAmenu7 EXCEL导入", "BAmenu8 -", "BAmenu9 数据库备份",
                      "BAmenu10 数据库恢复", "BAmenu11 数据库压缩",
                      // Entries of our own come after the specified ones.
-                     "FilingMemoryLine -", "ExpectedOnline 应在线"}));
+                     "FilingMemoryLine -", "ExpectedOnline 应在线",
+                     "DatabaseConnection 数据库连接..."}));
     EXPECT_EQ(Entries(Find<QMenu>(*form, "JSmenu")),
               (QStringList{"JSmenu1 另存为", "JSmenu2 打印", "MonitorMemoryLine -",
                            "IncidentsAction 事件..."}));
