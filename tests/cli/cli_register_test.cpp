@@ -26,6 +26,19 @@ using zelvarin::testing::CliRun;
 using zelvarin::testing::PostgresServer;
 using zelvarin::testing::RunCli;
 
+// A check by `sensor` that saw one unfiled host: its run and comparison.
+void OneCheck(const QString& sensor, ScanRunRecord* run, ComparisonRecord* comparison) {
+    run->at = QDateTime::fromSecsSinceEpoch(1790000000);
+    run->rangeKey = QStringLiteral("10.0.0.1-9");
+    run->method = QStringLiteral("udp137");
+    run->sensor = sensor;
+    run->rows = {{"1", "10.0.0.9", "02-00-00-00-00-09", "PC9", "WG"}};
+    comparison->at = run->at;
+    comparison->findings = {{FindingKind::MacNotFiled, "02-00-00-00-00-09", "10.0.0.9", ""}};
+    comparison->compared = {{"10.0.0.9", "02-00-00-00-00-09"}};
+    comparison->sensor = sensor;
+}
+
 class CliRegister : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -86,16 +99,8 @@ class CliRegister : public ::testing::Test {
         MemoryConnection conn;
         ASSERT_TRUE(conn.openForRecording(path).ok());
         ScanRunRecord run;
-        run.at = QDateTime::fromSecsSinceEpoch(1790000000);
-        run.rangeKey = QStringLiteral("10.0.0.1-9");
-        run.method = QStringLiteral("udp137");
-        run.sensor = QStringLiteral("s1");
-        run.rows = {{"1", "10.0.0.9", "02-00-00-00-00-09", "PC9", "WG"}};
         ComparisonRecord comparison;
-        comparison.at = run.at;
-        comparison.findings = {{FindingKind::MacNotFiled, "02-00-00-00-00-09", "10.0.0.9", ""}};
-        comparison.compared = {{"10.0.0.9", "02-00-00-00-00-09"}};
-        comparison.sensor = run.sensor;
+        OneCheck(QStringLiteral("s1"), &run, &comparison);
         ASSERT_TRUE(conn.store().recordCheck(&run, &comparison).ok());
     }
 
@@ -205,15 +210,8 @@ TEST_F(CliRegister, TheSensorRoleIsRefusedOnTheFilingTable) {
     MemoryConnection conn;
     ASSERT_TRUE(conn.openForRecording(sensor).ok());
     ScanRunRecord run;
-    run.at = QDateTime::currentDateTime();
-    run.rangeKey = QStringLiteral("10.0.0.1-9");
-    run.method = QStringLiteral("udp137");
-    run.sensor = QStringLiteral("sensor_a");
-    run.rows = {{"1", "10.0.0.9", "02-00-00-00-00-09", "PC9", "WG"}};
     ComparisonRecord comparison;
-    comparison.at = run.at;
-    comparison.findings = {{FindingKind::MacNotFiled, "02-00-00-00-00-09", "10.0.0.9", ""}};
-    comparison.sensor = run.sensor;
+    OneCheck(QStringLiteral("sensor_a"), &run, &comparison);
     const DbResult recorded = conn.store().recordCheck(&run, &comparison);
     EXPECT_TRUE(recorded.ok()) << recorded.description().toStdString();
     IgnoreRule rule;

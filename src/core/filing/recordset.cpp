@@ -205,34 +205,36 @@ DbResult Recordset::Insert() {
                                   .arg(Quoted(table_), columns.join(QLatin1Char(',')),
                                        marks.join(QLatin1Char(',')));
     const QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    if (DialectOf(db) == SqlDialect::Postgres) return InsertReturning(sql, values);
-    QVariant rowNumber;
-    if (DbResult r = Exec(sql, values, nullptr, &rowNumber); !r) return r;
-    // The ID the record really has, read back through its row number.
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
-                       .arg(Quoted(names_[keyIndex_]), Quoted(table_))))
-        return FromSqlError(q.lastError());
-    q.addBindValue(rowNumber);
-    if (!q.exec()) return FromSqlError(q.lastError());
-    if (!q.next()) return NoCurrentRecord();
-    buffer_[keyIndex_] = q.value(0);
+    QVariant id;
+    if (DialectOf(db) == SqlDialect::Postgres) {
+        // PostgreSQL has no row numbers: the statement itself gives the ID back.
+        const QString returning = QStringLiteral(" RETURNING ") + Quoted(names_[keyIndex_]);
+        if (DbResult r = FirstValue(sql + returning, values, &id); !r) return r;
+    } else {
+        QVariant rowNumber;
+        if (DbResult r = Exec(sql, values, nullptr, &rowNumber); !r) return r;
+        // The ID the record really has, read back through its row number.
+        if (DbResult r = FirstValue(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
+                                        .arg(Quoted(names_[keyIndex_]), Quoted(table_)),
+                                    {rowNumber}, &id);
+            !r)
+            return r;
+    }
+    buffer_[keyIndex_] = id;
     rows_ << buffer_;
     pos_ = rows_.size() - 1;
     return {};
 }
 
-// PostgreSQL has no row numbers: the statement itself gives the ID back.
-DbResult Recordset::InsertReturning(const QString& sql, const QVariantList& values) {
+// The first value of the first row a statement gives.
+DbResult Recordset::FirstValue(const QString& sql, const QVariantList& values,
+                               QVariant* value) const {
     QSqlQuery q(QSqlDatabase::database(connection_, false));
-    if (!q.prepare(sql + QStringLiteral(" RETURNING ") + Quoted(names_[keyIndex_])))
-        return FromSqlError(q.lastError());
+    if (!q.prepare(sql)) return FromSqlError(q.lastError());
     for (const QVariant& v : values) q.addBindValue(v);
     if (!q.exec()) return FromSqlError(q.lastError());
     if (!q.next()) return NoCurrentRecord();
-    buffer_[keyIndex_] = q.value(0);
-    rows_ << buffer_;
-    pos_ = rows_.size() - 1;
+    *value = q.value(0);
     return {};
 }
 

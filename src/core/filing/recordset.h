@@ -65,7 +65,7 @@ class Recordset {
                   QVariant* insertId) const;
     DbResult ExecOnOneRow(const QString& sql, const QVariantList& values) const;
     DbResult Insert();
-    DbResult InsertReturning(const QString& sql, const QVariantList& values);
+    DbResult FirstValue(const QString& sql, const QVariantList& values, QVariant* value) const;
     DbResult Change();
     DbResult TableAssignsKey(bool* assigns);
 
