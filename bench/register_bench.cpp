@@ -99,7 +99,7 @@ void OneComparison(const QString& location) {
     t.start();
     const auto reader = FilingReaderFor(location);
     QVector<FilingRecord> records;
-    if (!FilingStore(*reader).records(records)) std::abort();
+    if (!FilingStore(*reader).addresses(records)) std::abort();
     QVector<AddressPair> filed;
     filed.reserve(records.size());
     for (const FilingRecord& r : records) filed.append({r.ip(), r.mac()});

@@ -35,7 +35,7 @@ std::optional<QVector<AddressPair>> LoadScanRows(const QString& path, QString& e
 std::optional<QVector<AddressPair>> LoadFilingRows(const QString& path, QString& error) {
     const auto reader = FilingReaderFor(path);
     QVector<FilingRecord> records;
-    if (const DbResult r = FilingStore(*reader).records(records); !r) {
+    if (const DbResult r = FilingStore(*reader).addresses(records); !r) {
         error = DisplayLocation(path) + QStringLiteral(": ") + r.description();
         return std::nullopt;
     }

@@ -70,6 +70,25 @@ DbResult FilingStore::records(QVector<FilingRecord>& out) const {
     return select(AllRecordsById(), out);
 }
 
+DbResult FilingStore::addresses(QVector<FilingRecord>& out) const {
+    out.clear();
+    Action action(engine_);
+    if (DbResult r = action.open(DbAccess::Read); !r) return r;
+    QSqlQuery q(engine_.connection());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT \"ID\", \"IP地址\", \"MAC地址\" FROM \"备案表\" ORDER BY "
+                               "\"ID\"")))
+        return FromSqlError(q.lastError());
+    while (q.next()) {
+        FilingRecord record;
+        for (int i = 0; i < 3; ++i)
+            if (!q.isNull(i)) record.values[i] = q.value(i).toString();
+        out << std::move(record);
+    }
+    if (q.lastError().isValid()) return FromSqlError(q.lastError());
+    return {};
+}
+
 DbResult FilingStore::record(const QString& id, FilingRecord& out) const {
     QVector<FilingRecord> found;
     if (DbResult r = select(RecordById(id), found); !r) return r;

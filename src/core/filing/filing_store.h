@@ -28,6 +28,9 @@ class FilingStore {
 
     // Every record in ascending ID order.
     DbResult records(QVector<FilingRecord>& out) const;
+    // The same with the ID, IP and MAC only (the other values empty): what a comparison
+    // needs, read without the other fourteen columns of a large table.
+    DbResult addresses(QVector<FilingRecord>& out) const;
     // The record with this ID; kDbErrNoCurrentRecord when the table no longer holds it.
     DbResult record(const QString& id, FilingRecord& out) const;
     // The records filed with this IP (MAC) address, as given but without regard to case.

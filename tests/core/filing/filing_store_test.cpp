@@ -108,6 +108,12 @@ TEST_P(FilingEngines, AddUpdateAndReadBack) {
     ASSERT_TRUE(store().records(all));
     EXPECT_EQ(Ids(all), QStringList({a.id(), b.id()}));
     EXPECT_EQ(all[0].values, a.values);
+    QVector<FilingRecord> addresses;
+    ASSERT_TRUE(store().addresses(addresses));
+    ASSERT_EQ(Ids(addresses), Ids(all));
+    EXPECT_EQ(addresses[1].ip(), b.ip());
+    EXPECT_EQ(addresses[1].mac(), b.mac());
+    EXPECT_EQ(addresses[1].values[3], QString());
 
     FilingRecord changed = all[1];
     changed.values[4] = QStringLiteral("新部门");
