@@ -50,7 +50,9 @@ dpkg-deb -e "$deb" "$work/control"
 root=$work/root
 # The programs start the helper from its compiled-in path (a UTF-16 literal).
 for p in zelvarin zelvarin-cli; do
-  strings -a -el "$root/usr/bin/$p" | grep -qx /usr/lib/zelvarin/zelvarin-netraw ||
+  # grep reads to the end: one that quit at the first match would end strings with SIGPIPE,
+  # and pipefail would take that for a missing path.
+  strings -a -el "$root/usr/bin/$p" | grep -x /usr/lib/zelvarin/zelvarin-netraw >/dev/null ||
     fail "$p lacks the helper path"
 done
 
