@@ -129,6 +129,17 @@ TEST_F(CliRegister, InitMakesTheTablesOnceAndRefusesForeignOnes) {
     r = RunCli({"db", "init", "--db", "postgresql://admin:hunter2@127.0.0.1/x"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_FALSE(r.err.contains("hunter2")) << r.err.toStdString();
+
+    // A server beyond loopback (unreachable from the test's namespace): a weaker mode named in
+    // the URI is said before connecting; verify-full, the default there, says nothing.
+    r = RunCli({"incidents", "--db", "postgresql://u@192.0.2.1/x?sslmode=require"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.startsWith("警告：与服务器 192.0.2.1 的连接使用 sslmode=require"))
+        << r.err.toStdString();
+    r = RunCli({"incidents", "--db", "postgresql://u@192.0.2.1/x"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_FALSE(r.err.contains("警告")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("verify-full") || r.err.contains("无法连接")) << r.err.toStdString();
 }
 
 // SQLite -> PostgreSQL -> SQLite gives the same rows, each copy checked by counts and
