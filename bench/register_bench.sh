@@ -9,8 +9,15 @@ if [ "${ZELVARIN_IN_NETNS:-}" != 1 ]; then exec "$here/scripts/in-netns.sh" "$0"
 bench=$build/bench/register_bench
 bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
 work=$(mktemp -d)
+# PostgreSQL refuses root: nobody for a real root, an ordinary user of a nested user namespace
+# where in-netns.sh only mapped the tester to root.
 as=()
-if [ "$(id -u)" -eq 0 ]; then chown nobody "$work"; as=(runuser -u nobody --); fi
+if [ "$(awk 'NR == 1 {print $2}' /proc/self/uid_map)" != 0 ]; then
+  as=(unshare --map-user=1000 --map-group=1000 --)
+elif [ "$(id -u)" -eq 0 ]; then
+  chown nobody "$work"
+  as=(runuser -u nobody --)
+fi
 trap '"${as[@]}" "$bin/pg_ctl" -D "$work/data" -m immediate -w -t 20 stop >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 "${as[@]}" "$bin/initdb" -D "$work/data" -A trust -U postgres -E UTF8 --locale=C.UTF-8 >/dev/null
 "${as[@]}" "$bin/pg_ctl" -D "$work/data" -l "$work/log" -w -t 30 \

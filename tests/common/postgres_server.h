@@ -104,12 +104,30 @@ class PostgresServer {
         return QString();
     }
 
-    // Runs a server program as the server's user; false after 60 s or a failure.
+    // Root only in name: scripts/in-netns.sh maps an ordinary tester to root in a user
+    // namespace of its own, where no other user exists to drop to.
+    static bool MappedRoot() {
+        QFile map(QStringLiteral("/proc/self/uid_map"));
+        if (!map.open(QIODevice::ReadOnly)) return false;
+        const QStringList fields =
+            QString::fromLatin1(map.readLine()).split(u' ', Qt::SkipEmptyParts);
+        return fields.size() == 3 && fields[0] == QLatin1String("0") &&
+               fields[1] != QLatin1String("0");
+    }
+
+    // Runs a server program as the server's user (PostgreSQL refuses root): nobody, or an
+    // ordinary user of a nested user namespace under a mapped root; false after 60 s or a
+    // failure.
     bool run(const QString& program, const QStringList& args, QString* output) const {
         QProcess p;
         p.setWorkingDirectory(dir_.path());
         p.setProcessChannelMode(QProcess::MergedChannels);
-        if (::geteuid() == 0)
+        if (::geteuid() == 0 && MappedRoot())
+            p.start(QStringLiteral("unshare"),
+                    QStringList{QStringLiteral("--map-user=1000"),
+                                QStringLiteral("--map-group=1000"), QStringLiteral("--"), program} +
+                        args);
+        else if (::geteuid() == 0)
             p.start(QStringLiteral("runuser"),
                     QStringList{QStringLiteral("-u"), QStringLiteral("nobody"),
                                 QStringLiteral("--"), program} +
@@ -131,7 +149,7 @@ class PostgresServer {
         const QString bin = binDir();
         if (bin.isEmpty()) return QStringLiteral("no PostgreSQL server installed (postgresql-15)");
         if (!dir_.isValid()) return QStringLiteral("no temporary folder");
-        if (::geteuid() == 0) {
+        if (::geteuid() == 0 && !MappedRoot()) {
             const passwd* nobody = ::getpwnam("nobody");
             if (!nobody || ::chown(QFile::encodeName(dir_.path()).constData(), nobody->pw_uid,
                                    nobody->pw_gid) != 0)
