@@ -28,7 +28,7 @@ packages=(
   libcap2-bin fonts-wqy-microhei qt6-translations-l10n
   libxkbcommon-x11-0 libxcb-cursor0 libxcb-icccm4 libxcb-image0 libxcb-keysyms1
   libxcb-randr0 libxcb-render-util0 libxcb-shape0 libxcb-xinerama0 libxcb-xkb1
-  ieee-data libcurl4-openssl-dev qtkeychain-qt6-dev
+  ieee-data libcurl4-openssl-dev qtkeychain-qt6-dev libqt6sql6-psql
 )
 test_packages=(
   clang clang-format python3 python3-openpyxl
@@ -37,6 +37,7 @@ test_packages=(
   desktop-file-utils appstream lintian dpkg-dev fakeroot
   nbtscan arp-scan
   python3-aiosmtpd openssl
+  postgresql-common postgresql-15
 )
 if [ $with_test -eq 1 ]; then packages+=("${test_packages[@]}"); fi
 if [ $with_screenshots -eq 1 ]; then packages+=(chromium); fi
@@ -65,6 +66,16 @@ fi
 all_installed() { dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' 2>/dev/null | awk '$1 == "ii" {print $2}' | sort -u; }
 before=$(all_installed)
 $SUDO apt-get update -q
+# The tests start PostgreSQL servers of their own in temporary folders: the server package must
+# not create (and start) a cluster of the host's, so postgresql-common is told so before it.
+pg_conf=/etc/postgresql-common/createcluster.conf
+if printf '%s\n' "${missing[@]}" | grep -qx 'postgresql-[0-9]*'; then
+  installed postgresql-common ||
+    $SUDO apt-get install -y -q --no-install-recommends postgresql-common
+  if ! grep -qE '^[[:space:]]*create_main_cluster[[:space:]]*=[[:space:]]*false' "$pg_conf"; then
+    echo 'create_main_cluster = false' | $SUDO tee -a "$pg_conf" >/dev/null
+  fi
+fi
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 after=$(all_installed)
 

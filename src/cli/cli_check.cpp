@@ -19,20 +19,15 @@ constexpr int kSqliteLocked = 6;
 
 // Remembers what the check saw. Recording never changes what the check prints or its exit
 // code: when it cannot be done the check says so on stderr and goes on.
-// With a settings file (notify), the incidents it opens queue their notifications in the same
-// transaction, and the outbox is delivered before the check ends.
-void RecordCheck(const QString& db, const ScanRunRecord& run, const QVector<AddressPair>& compared,
-                 const FullComparison& result, CompareChecks checks,
-                 const std::optional<QString>& notifyConfig, std::FILE* err) {
+// Each range is a run of its own; the comparison covers them all and goes with the last.
+// With a settings file (notify), the incidents the runs open queue their notifications in the
+// same transactions, and the outbox is delivered before the check ends.
+void RecordCheck(const QString& db, const QVector<ScanRunRecord>& runs,
+                 const QVector<AddressPair>& compared, const FullComparison& result,
+                 CompareChecks checks, const std::optional<QString>& notifyConfig, std::FILE* err) {
     MemoryConnection conn;
     DbResult r = conn.openForRecording(db);
     if (r) {
-        ComparisonRecord comparison;
-        comparison.at = run.at;
-        comparison.findings = result.details;
-        comparison.compared = compared;
-        comparison.checks = checks;
-        comparison.sensor = run.sensor;
         MemoryStore store = conn.store();
         std::optional<OutboxWriter> outbox;
         if (notifyConfig) {
@@ -40,7 +35,17 @@ void RecordCheck(const QString& db, const ScanRunRecord& run, const QVector<Addr
             outbox.emplace(settings.kinds, settings.channels());
             store.setOpenedIncidentsWriter(&*outbox);
         }
-        r = store.recordCheck(&run, &comparison);
+        for (qsizetype i = 0; r && i + 1 < runs.size(); ++i) r = store.recordScan(runs[i]);
+        if (r) {
+            const ScanRunRecord& last = runs.last();
+            ComparisonRecord comparison;
+            comparison.at = last.at;
+            comparison.findings = result.details;
+            comparison.compared = compared;
+            comparison.checks = checks;
+            comparison.sensor = last.sensor;
+            r = store.recordCheck(&last, &comparison);
+        }
         if (notifyConfig) DeliverAfterCheck(store, *notifyConfig, err);
     }
     if (r) return;
@@ -53,19 +58,19 @@ void RecordCheck(const QString& db, const ScanRunRecord& run, const QVector<Addr
 }  // namespace
 
 int RunCliCheck(const QStringList& args, std::FILE* out, std::FILE* err) {
-    CommandLine cl(
-        QStringLiteral(
-            "check PREFIX FIRST LAST --db FILE [--method udp137|arp|netbios] "
-            "[--patient]\n       [--no-ip-check] [--no-mac-check] "
-            "[--report FILE [--format txt|html]] [--json] [--no-record]\n       [--no-notify] "
-            "[--config FILE]"),
-        QStringLiteral("Scans the range, compares it with the filing table of the "
-                       "database (opened read-only)\nand prints one finding per line; "
-                       "the scan's summary goes to stderr. Exit 0: no findings;\n1: "
-                       "findings; 2: error."));
+    CommandLine cl(QStringLiteral("check PREFIX FIRST LAST [PREFIX FIRST LAST...] --db FILE|URI "
+                                  "[--method udp137|arp|netbios]\n       [--patient] "
+                                  "[--no-ip-check] [--no-mac-check] [--report FILE [--format "
+                                  "txt|html]]\n       [--json] [--no-record] [--sensor NAME] "
+                                  "[--no-notify] [--config FILE]"),
+                   QStringLiteral("Scans the ranges one after another, compares what answered "
+                                  "with the filing table of the\ndatabase (opened read-only) and "
+                                  "prints one finding per line; each scan's summary goes\nto "
+                                  "stderr. Exit 0: no findings; 1: findings; 2: error."));
     AddScanOptions(cl);
-    cl.addOption(
-        {QStringLiteral("db"), QStringLiteral("The filing database."), QStringLiteral("FILE")});
+    cl.addOption({QStringLiteral("db"),
+                  QStringLiteral("The filing database: a file, or a postgresql:// URI."),
+                  QStringLiteral("FILE")});
     AddCheckOptions(cl);
     cl.addOption({QStringLiteral("report"),
                   QStringLiteral("Also write the findings report (replaced when it exists)."),
@@ -78,7 +83,20 @@ int RunCliCheck(const QStringList& args, std::FILE* out, std::FILE* err) {
     cl.addOption({QStringLiteral("no-notify"),
                   QStringLiteral("Send no notifications for the incidents this check opens.")});
     AddConfigOption(cl);
-    if (auto code = cl.parse(args, 3, out, err)) return *code;
+    cl.addOption({QStringLiteral("sensor"),
+                  QStringLiteral("The name recorded with runs and incidents (default: the host "
+                                 "name)."),
+                  QStringLiteral("NAME")});
+    if (auto code = cl.parse(args, -1, out, err)) return *code;
+    const qsizetype given = cl.positional().size();
+    if (given < 3) return cl.usageError(err, QStringLiteral("missing arguments"));
+    if (given % 3 != 0)
+        return cl.usageError(err, QStringLiteral("a range is PREFIX FIRST LAST: ") +
+                                      cl.positional().mid(given - given % 3).join(u' '));
+    const QString sensor = cl.isSet(QStringLiteral("sensor"))
+                               ? cl.value(QStringLiteral("sensor")).trimmed()
+                               : LocalSensorName();
+    if (sensor.isEmpty()) return cl.usageError(err, QStringLiteral("--sensor needs a name"));
 
     const QString db = cl.value(QStringLiteral("db"));
     if (db.isEmpty()) return cl.usageError(err, QStringLiteral("--db is required"));
@@ -88,8 +106,12 @@ int RunCliCheck(const QStringList& args, std::FILE* out, std::FILE* err) {
         return cl.usageError(err, QStringLiteral("--format must be txt or html"));
     if (cl.isSet(QStringLiteral("format")) && !cl.isSet(QStringLiteral("report")))
         return cl.usageError(err, QStringLiteral("--format belongs to --report"));
-    const std::optional<ScanPlan> plan = ScanPlanFrom(cl, err);
-    if (!plan) return 2;
+    QVector<ScanPlan> plans;
+    for (int first = 0; first < given; first += 3) {
+        const std::optional<ScanPlan> plan = ScanPlanFrom(cl, err, first);
+        if (!plan) return 2;
+        plans.append(*plan);
+    }
     if (cl.isSet(QStringLiteral("json"))) PreloadMacVendors();
 
     // The register first: a check against a database that is not there scans nothing.
@@ -99,27 +121,32 @@ int RunCliCheck(const QStringList& args, std::FILE* out, std::FILE* err) {
         PrintLine(err, error);
         return 2;
     }
-    const QDateTime startedAt = QDateTime::currentDateTime();
     QVector<AddressPair> rows;
     QVector<ScanRow> scanRows;
-    const ScanOutcome outcome = RunCommandLineScan(
-        *plan, cl.isSet(QStringLiteral("patient")), false,
-        [&](const ScanRow& row) {
-            rows.append({row.ip, MacColumnText(row)});
-            scanRows.append(row);
-        },
-        err);
-    if (!outcome.started) {
-        PrintLine(err, kept::kSocketStartFailure);
-        return 2;
+    QVector<ScanRunRecord> runs;
+    for (const ScanPlan& plan : plans) {
+        const QDateTime startedAt = QDateTime::currentDateTime();
+        QVector<ScanRow> rangeRows;
+        const ScanOutcome outcome = RunCommandLineScan(
+            plan, cl.isSet(QStringLiteral("patient")), false,
+            [&](const ScanRow& row) {
+                rows.append({row.ip, MacColumnText(row)});
+                rangeRows.append(row);
+            },
+            err);
+        if (!outcome.started) {
+            PrintLine(err, kept::kSocketStartFailure);
+            return 2;
+        }
+        PrintLine(err, outcome.summary);
+        scanRows += rangeRows;
+        runs.append(RunRecordFrom(plan, startedAt, std::move(rangeRows), false, sensor));
     }
-    PrintLine(err, outcome.summary);
     FullComparison result = CompareAll(rows, FilingLookup(*filing), ChecksFrom(cl));
     for (const ScanRow& row : scanRows) AddIpConflict(result, row.ip, row.mac, row.otherMacs);
     if (!cl.isSet(QStringLiteral("no-record")))
         RecordCheck(
-            db, RunRecordFrom(*plan, startedAt, scanRows, false, LocalSensorName()), rows, result,
-            ChecksFrom(cl),
+            db, runs, rows, result, ChecksFrom(cl),
             cl.isSet(QStringLiteral("no-notify")) ? std::nullopt : std::optional(ConfigPath(cl)),
             err);
     PrintFindings(result, cl.isSet(QStringLiteral("json")), out);

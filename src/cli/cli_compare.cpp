@@ -3,7 +3,9 @@
 #include "cli/command_line.h"
 #include "core/export/findings_report.h"
 #include "core/export/json_lines.h"
+#include "core/filing/db_location.h"
 #include "core/filing/filing_store.h"
+#include "core/filing/located_engine.h"
 #include "core/monitor/comparison.h"
 #include "core/scan/scan_file.h"
 
@@ -31,10 +33,10 @@ std::optional<QVector<AddressPair>> LoadScanRows(const QString& path, QString& e
 }  // namespace
 
 std::optional<QVector<AddressPair>> LoadFilingRows(const QString& path, QString& error) {
-    SqliteFileReader reader(path);
+    const auto reader = FilingReaderFor(path);
     QVector<FilingRecord> records;
-    if (const DbResult r = FilingStore(reader).records(records); !r) {
-        error = path + QStringLiteral(": ") + r.description();
+    if (const DbResult r = FilingStore(*reader).addresses(records); !r) {
+        error = DisplayLocation(path) + QStringLiteral(": ") + r.description();
         return std::nullopt;
     }
     QVector<AddressPair> rows;
@@ -74,8 +76,9 @@ namespace {
 void AddComparisonOptions(CommandLine& cl) {
     cl.addOption(
         {QStringLiteral("scan"), QStringLiteral("The scan file."), QStringLiteral("FILE")});
-    cl.addOption(
-        {QStringLiteral("db"), QStringLiteral("The filing database."), QStringLiteral("FILE")});
+    cl.addOption({QStringLiteral("db"),
+                  QStringLiteral("The filing database: a file, or a postgresql:// URI."),
+                  QStringLiteral("FILE")});
     AddCheckOptions(cl);
 }
 

@@ -18,8 +18,9 @@ int RunCliImportScan(const QStringList& args, std::FILE* out, std::FILE* err) {
                                   "an error."));
     cl.addOption(
         {QStringLiteral("scan"), QStringLiteral("The scan file."), QStringLiteral("FILE")});
-    cl.addOption(
-        {QStringLiteral("db"), QStringLiteral("The filing database."), QStringLiteral("FILE")});
+    cl.addOption({QStringLiteral("db"),
+                  QStringLiteral("The filing database: a file, or a postgresql:// URI."),
+                  QStringLiteral("FILE")});
     AddImportOptions(cl);
     if (auto code = cl.parse(args, 0, out, err)) return *code;
     const QString scanPath = cl.value(QStringLiteral("scan"));

@@ -1,6 +1,7 @@
 #include "cli/cli_memory.h"
 
 #include "cli/command_line.h"
+#include "core/filing/db_location.h"
 #include "core/memory/memory_database.h"
 #include "core/memory/memory_json.h"
 #include "core/memory/memory_rules.h"
@@ -13,14 +14,15 @@ const QString kDb = QStringLiteral("db");
 const QString kJson = QStringLiteral("json");
 
 void AddDbOption(CommandLine& cl) {
-    cl.addOption({kDb, QStringLiteral("The filing database."), QStringLiteral("FILE")});
+    cl.addOption({kDb, QStringLiteral("The filing database: a file, or a postgresql:// URI."),
+                  QStringLiteral("FILE")});
 }
 
 // Opens the database named by --db; prints why not and returns false when it cannot.
 bool Open(const CommandLine& cl, MemoryConnection& conn, bool forWriting, std::FILE* err) {
     const QString path = cl.value(kDb);
     const DbResult r = forWriting ? conn.openForRecording(path) : conn.openForReading(path);
-    if (!r) PrintLine(err, path + QStringLiteral(": ") + r.description());
+    if (!r) PrintLine(err, DisplayLocation(path) + QStringLiteral(": ") + r.description());
     return r.ok();
 }
 

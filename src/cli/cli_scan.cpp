@@ -33,7 +33,7 @@ void AddScanOptions(CommandLine& cl) {
          QStringLiteral("UDP 137 only: ask every address ahead and wait for slow hosts.")});
 }
 
-std::optional<ScanPlan> ScanPlanFrom(const CommandLine& cl, std::FILE* err) {
+std::optional<ScanPlan> ScanPlanFrom(const CommandLine& cl, std::FILE* err, int first) {
     ScanPlan plan;
     if (cl.isSet(QStringLiteral("method"))) {
         const QString m = cl.value(QStringLiteral("method"));
@@ -56,7 +56,7 @@ std::optional<ScanPlan> ScanPlanFrom(const CommandLine& cl, std::FILE* err) {
 
     // PREFIX is the range's first three fields as typed; anything past the second dot
     // stays in the third field for the range check to judge.
-    const QStringList positional = cl.positional();
+    const QStringList positional = cl.positional().mid(first);
     const QStringList prefix = positional.at(0).split(u'.');
     RangeFields fields;
     fields[0] = prefix.value(0);

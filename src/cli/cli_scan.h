@@ -17,9 +17,9 @@ int RunCliScan(const QStringList& args, std::FILE* out, std::FILE* err);
 
 // The scan options scan and check share: --method and --patient.
 void AddScanOptions(CommandLine& cl);
-// The plan from PREFIX FIRST LAST and the scan options; std::nullopt after a usage error or
-// a bad range (message on err, exit code 2).
-std::optional<ScanPlan> ScanPlanFrom(const CommandLine& cl, std::FILE* err);
+// The plan from PREFIX FIRST LAST (the positional arguments from `first` on) and the scan
+// options; std::nullopt after a usage error or a bad range (message on err, exit code 2).
+std::optional<ScanPlan> ScanPlanFrom(const CommandLine& cl, std::FILE* err, int first = 0);
 // Runs the walk on this thread, handing each row over as it comes. The patient UDP 137 scan
 // when asked for; silent rows when showSilent. An ARP scan that falls back to the kernel's
 // neighbour table says so first on err, in one line, as the window does once.

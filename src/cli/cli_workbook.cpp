@@ -12,7 +12,9 @@ namespace zelvarin {
 namespace {
 
 QCommandLineOption DbOption() {
-    return {QStringLiteral("db"), QStringLiteral("The filing database."), QStringLiteral("FILE")};
+    return {QStringLiteral("db"),
+            QStringLiteral("The filing database: a file, or a postgresql:// URI."),
+            QStringLiteral("FILE")};
 }
 
 int BookError(const BookStatus& status, std::FILE* err) {

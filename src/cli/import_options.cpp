@@ -1,6 +1,7 @@
 #include "cli/import_options.h"
 
 #include "core/filing/database.h"
+#include "core/filing/db_location.h"
 
 namespace zelvarin {
 
@@ -40,7 +41,8 @@ int FileRowsInto(const QString& dbPath, const QVector<ImportRow>& rows, const Im
     SetDatabaseFile(dbPath);
     const ImportOutcome outcome = ImportIntoFilingTable(rows, plan);
     if (!outcome.error.ok()) {
-        PrintLine(err, dbPath + QStringLiteral(": ") + outcome.error.description());
+        PrintLine(err,
+                  DisplayLocation(dbPath) + QStringLiteral(": ") + outcome.error.description());
         if (outcome.imported > 0)
             PrintLine(err, QStringLiteral("%1 rows were filed before the error and stay filed.")
                                .arg(outcome.imported));

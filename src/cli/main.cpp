@@ -9,6 +9,7 @@
 #include "cli/cli_vendor.h"
 #include "cli/cli_workbook.h"
 #include "cli/command_line.h"
+#include "core/filing/located_engine.h"
 #include "core/version.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,7 @@ const Command kCommands[] = {
     {"compare", "compare a scan file with a filing database", zelvarin::RunCliCompare},
     {"report", "compare and write the findings report (TXT or HTML)", zelvarin::RunCliReport},
     {"check", "scan, compare with a filing database, report: one step", zelvarin::RunCliCheck},
-    {"db", "back up, restore or compact a filing database", zelvarin::RunCliDb},
+    {"db", "back up, restore, compact, initialise or copy a filing database", zelvarin::RunCliDb},
     {"import-scan", "file a scan file's rows into a filing database", zelvarin::RunCliImportScan},
     {"export", "write the filing table of a database as a workbook", zelvarin::RunCliExport},
     {"import", "file a workbook sheet's rows into a filing database", zelvarin::RunCliImport},
@@ -42,6 +43,25 @@ const Command kCommands[] = {
     {"notify", "send a test message, the outbox now, or the daily digest", zelvarin::RunCliNotify},
     {"vendor", "the maker behind each MAC", zelvarin::RunCliVendor},
 };
+
+// A server named with a mode that does not check its certificate: said once, before the
+// command connects.
+void WarnAboutConnections(const QStringList& args) {
+    QStringList said;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        QString value;
+        for (const char* option : {"--db", "--from", "--to"}) {
+            const QString name = QLatin1String(option);
+            if (args[i] == name) value = args.value(i + 1);
+            if (args[i].startsWith(name + u'=')) value = args[i].mid(name.size() + 1);
+        }
+        const QString warning = zelvarin::ConnectionWarning(value);
+        if (!warning.isEmpty() && !said.contains(warning)) {
+            zelvarin::PrintLine(stderr, warning);
+            said << warning;
+        }
+    }
+}
 
 QString Overview() {
     QString text = QStringLiteral(
@@ -73,9 +93,11 @@ int main(int argc, char** argv) {
         zelvarin::PrintLine(stdout, QStringLiteral("zelvarin-cli " ZELVARIN_VERSION));
         return zelvarin::FinishOutput(0, stdout, stderr);
     }
-    for (const Command& c : kCommands)
-        if (first == QLatin1String(c.name))
-            return zelvarin::FinishOutput(c.run(args.mid(1), stdout, stderr), stdout, stderr);
+    for (const Command& c : kCommands) {
+        if (first != QLatin1String(c.name)) continue;
+        WarnAboutConnections(args.mid(1));
+        return zelvarin::FinishOutput(c.run(args.mid(1), stdout, stderr), stdout, stderr);
+    }
 
     if (!first.isEmpty())
         zelvarin::PrintLine(stderr, (first.startsWith(u'-') ? QStringLiteral("unknown option: ")

@@ -31,7 +31,9 @@ for f in usr/bin/zelvarin usr/bin/zelvarin-cli usr/lib/zelvarin/zelvarin-netraw 
   usr/share/icons/hicolor/16x16/apps/zelvarin.png usr/share/icons/hicolor/48x48/apps/zelvarin.png \
   usr/share/icons/hicolor/256x256/apps/zelvarin.png \
   usr/share/man/man1/zelvarin.1.gz usr/share/man/man1/zelvarin-cli.1.gz \
-  usr/share/doc/zelvarin/copyright usr/share/doc/zelvarin/changelog.gz; do
+  usr/share/doc/zelvarin/copyright usr/share/doc/zelvarin/changelog.gz \
+  lib/systemd/system/zelvarin-sensor@.service lib/systemd/system/zelvarin-sensor@.timer \
+  usr/share/doc/zelvarin/examples/sensor.conf usr/share/zelvarin/postgresql-roles.sql; do
   grep -q " \./$f\$" "$work/list" || fail "missing $f"
 done
 if grep -v ' root/root ' "$work/list" | grep -q .; then fail "a file not owned by root"; fi
@@ -48,14 +50,16 @@ dpkg-deb -e "$deb" "$work/control"
 root=$work/root
 # The programs start the helper from its compiled-in path (a UTF-16 literal).
 for p in zelvarin zelvarin-cli; do
-  strings -a -el "$root/usr/bin/$p" | grep -qx /usr/lib/zelvarin/zelvarin-netraw ||
+  # grep reads to the end: one that quit at the first match would end strings with SIGPIPE,
+  # and pipefail would take that for a missing path.
+  strings -a -el "$root/usr/bin/$p" | grep -x /usr/lib/zelvarin/zelvarin-netraw >/dev/null ||
     fail "$p lacks the helper path"
 done
 
 # The maintainer script, with stand-ins for the system's tools, on a system that has the
 # group already: root:zelvarin 0750 through dpkg-statoverride, then the capability.
 mkdir "$work/bin"
-for t in getent addgroup dpkg-statoverride setcap; do
+for t in getent addgroup adduser dpkg-statoverride setcap; do
   printf '#!/bin/sh\necho "%s $*" >>"%s"\n[ "%s" != dpkg-statoverride ] || [ "$1" != --list ] && exit 0\nexit 1\n' \
     "$t" "$work/calls" "$t" >"$work/bin/$t"
   chmod +x "$work/bin/$t"
@@ -74,6 +78,18 @@ PATH="$work/bin:$PATH" sh "$work/control/postrm" remove
 grep -qx 'dpkg-statoverride --remove /usr/lib/zelvarin/zelvarin-netraw' "$work/calls" ||
   fail "postrm leaves the override: $(cat "$work/calls")"
 grep -q 'delgroup' "$work/control/postrm" || fail "postrm removes no group"
+
+# The sensor's unit: hardened, but with nothing that implies NoNewPrivileges=, under which the
+# kernel would ignore the helper's file capability.
+unit=$root/lib/systemd/system/zelvarin-sensor@.service
+for option in NoNewPrivileges SystemCallFilter SystemCallArchitectures RestrictAddressFamilies \
+  RestrictNamespaces PrivateDevices ProtectKernelTunables ProtectKernelModules ProtectKernelLogs \
+  ProtectClock MemoryDenyWriteExecute RestrictRealtime RestrictSUIDSGID LockPersonality DynamicUser; do
+  if grep -q "^$option=" "$unit"; then fail "the sensor unit sets $option="; fi
+done
+for option in User=zelvarin-sensor Group=zelvarin ProtectSystem=strict PGPASSFILE= SuccessExitStatus=1; do
+  grep -q "$option" "$unit" || fail "the sensor unit lacks $option"
+done
 
 desktop-file-validate "$root/usr/share/applications/org.zelvarin.Zelvarin.desktop" ||
   fail "desktop-file-validate"

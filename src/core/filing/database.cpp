@@ -1,5 +1,6 @@
 #include "core/filing/database.h"
 
+#include "core/filing/db_location.h"
 #include "core/filing/filing_schema.h"
 #include "core/install/installed_program.h"
 
@@ -45,6 +46,8 @@ QString ExistingFileUri(const QString& path, const QString& mode = QStringLitera
            QStringLiteral("?mode=") + mode;
 }
 
+}  // namespace
+
 // Builds the empty database under a temporary name and renames it into place, so that a
 // failure half-way never leaves a file that a later start would refuse.
 DbResult CreateDatabaseFile(const QString& path) {
@@ -77,6 +80,8 @@ DbResult CreateDatabaseFile(const QString& path) {
     }
     return result;
 }
+
+namespace {
 
 DbResult Unusable(int number, const QString& path, const QString& why) {
     return DbResult::Error(number, QStringLiteral("数据库文件“") + path +
@@ -219,6 +224,12 @@ DatabaseState DecideDatabaseState(const QString& path, const DatabaseFileFacts& 
 }
 
 DatabaseState CurrentDatabaseState() {
+    // A register on a server: what a login may change is the server's to say, per change.
+    if (IsPostgresUri(FileOverride())) {
+        DatabaseState state;
+        state.path = FileOverride();
+        return state;
+    }
     bool inUserFolder = false;
     const QString path = FileOverride().isEmpty()
                              ? JoinDatabasePath(ChosenFolder(&inUserFolder), DatabaseFileName())
@@ -250,6 +261,7 @@ QString ReadOnlyNotice(const DatabaseState& state) {
 }
 
 DbResult CheckDatabaseWritable() {
+    if (IsPostgresUri(FileOverride())) return {};
     const DatabaseState state = CurrentDatabaseState();
     if (state.mode != DatabaseMode::ReadWrite) return state.problem;
     if (QFileInfo::exists(state.path)) return CheckFilingDatabase(state.path);

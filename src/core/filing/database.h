@@ -84,6 +84,9 @@ DbResult OpenDB(DbAccess access = DbAccess::Read);
 // filing database). For commands that check before they ask the user anything, or that work on
 // the closed file (restore, compaction).
 DbResult CheckDatabaseWritable();
+// Creates an SQLite filing database with its empty filing table at path (which must not exist).
+DbResult CreateDatabaseFile(const QString& path);
+
 // Closes and releases SharedRecordset and SharedConnection; harmless when nothing is open.
 void CloseDB();
 

@@ -34,7 +34,40 @@ QString SentenceFor(int code) {
 
 }  // namespace
 
+namespace {
+
+// SQLSTATE classes (PostgreSQL, appendix A).
+DbResult FromSqlState(const QString& state, const QString& detail) {
+    int number = kDbErrServer;
+    QString text = QStringLiteral("数据库服务器拒绝了这一操作。");
+    if (state == QLatin1String("42501")) {
+        number = kDbErrNoPermission;
+        text = QStringLiteral(
+            "当前数据库用户的角色无权进行这一操作（修改备案表需要 zelvarin_admin "
+            "角色）。");
+    } else if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P"))) {
+        number = kDbErrConnection;
+        text = QStringLiteral("与数据库服务器的连接已断开。");
+    } else if (state == QLatin1String("40001") || state == QLatin1String("40P01")) {
+        number = kDbErrConflict;
+        text = QStringLiteral("数据库正被其他程序同时修改，请稍后再试。");
+    } else if (state.startsWith(QLatin1String("23"))) {
+        text = QStringLiteral("数据不符合数据库的约束，未能保存。");
+    }
+    if (!detail.isEmpty()) text += QStringLiteral("详细信息：") + detail;
+    return DbResult::Error(number, text);
+}
+
+// SQLite's codes, extended ones included, have at most four digits.
+bool IsSqlState(const QString& code) {
+    return code.size() == 5;
+}
+
+}  // namespace
+
 DbResult FromSqlError(const QSqlError& error) {
+    const QString code = error.nativeErrorCode();
+    if (IsSqlState(code)) return FromSqlState(code, error.text().trimmed());
     bool numeric = false;
     const int n = error.nativeErrorCode().toInt(&numeric);
     const int number = numeric && n != 0 ? n : kDbErrGeneric;

@@ -2,6 +2,7 @@
 
 #include "core/filing/database.h"
 #include "core/filing/db_result.h"
+#include "core/filing/sql_dialect.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -23,6 +24,7 @@ class FilingEngine {
     // Whether a change may be made now, without opening (or creating) anything: for commands
     // that check before they ask the user anything.
     virtual DbResult checkWritable() const = 0;
+    virtual SqlDialect dialect() const { return SqlDialect::Sqlite; }
 };
 
 // The program's own SQLite database: the database module's file (ipmac.mdb in the database

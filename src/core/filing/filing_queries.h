@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/filing/recordset.h"
+#include "core/filing/sql_dialect.h"
 
 #include <QString>
 
@@ -18,8 +19,10 @@ SqlQuery AllRecords();
 SqlQuery NoRecords();
 // The record with this ID (decimal text, as the filing list shows it).
 SqlQuery RecordById(const QString& id);
+// The same, its row locked until the transaction ends where the engine locks rows.
+SqlQuery RecordByIdForChange(const QString& id, SqlDialect dialect);
 // Records filed with this IP address or MAC address, as given but without regard to case.
-SqlQuery RecordsByIp(const QString& ip);
-SqlQuery RecordsByMac(const QString& mac);
+SqlQuery RecordsByIp(const QString& ip, SqlDialect dialect = SqlDialect::Sqlite);
+SqlQuery RecordsByMac(const QString& mac, SqlDialect dialect = SqlDialect::Sqlite);
 
 }  // namespace zelvarin

@@ -1,6 +1,7 @@
 #include "core/filing/filing_store.h"
 
 #include "core/filing/filing_queries.h"
+#include "core/filing/located_engine.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -69,6 +70,25 @@ DbResult FilingStore::records(QVector<FilingRecord>& out) const {
     return select(AllRecordsById(), out);
 }
 
+DbResult FilingStore::addresses(QVector<FilingRecord>& out) const {
+    out.clear();
+    Action action(engine_);
+    if (DbResult r = action.open(DbAccess::Read); !r) return r;
+    QSqlQuery q(engine_.connection());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT \"ID\", \"IP地址\", \"MAC地址\" FROM \"备案表\" ORDER BY "
+                               "\"ID\"")))
+        return FromSqlError(q.lastError());
+    while (q.next()) {
+        FilingRecord record;
+        for (int i = 0; i < 3; ++i)
+            if (!q.isNull(i)) record.values[i] = q.value(i).toString();
+        out << std::move(record);
+    }
+    if (q.lastError().isValid()) return FromSqlError(q.lastError());
+    return {};
+}
+
 DbResult FilingStore::record(const QString& id, FilingRecord& out) const {
     QVector<FilingRecord> found;
     if (DbResult r = select(RecordById(id), found); !r) return r;
@@ -81,11 +101,11 @@ DbResult FilingStore::record(const QString& id, FilingRecord& out) const {
 }
 
 DbResult FilingStore::recordsByIp(const QString& ip, QVector<FilingRecord>& out) const {
-    return select(RecordsByIp(ip), out);
+    return select(RecordsByIp(ip, engine_.dialect()), out);
 }
 
 DbResult FilingStore::recordsByMac(const QString& mac, QVector<FilingRecord>& out) const {
-    return select(RecordsByMac(mac), out);
+    return select(RecordsByMac(mac, engine_.dialect()), out);
 }
 
 DbResult FilingStore::storedRows(QVector<QVariantList>& out) const {
@@ -126,6 +146,62 @@ DbResult FilingStore::update(const FilingRecord& record) {
     return rs.Update();
 }
 
+namespace {
+
+// The columns whose stored text differs between two readings of a record.
+QStringList ChangedColumns(const FilingRecord& before, const FilingRecord& now) {
+    QStringList names;
+    for (int i : FilingDataColumns())
+        if (before.values[i] != now.values[i]) names << FilingColumns()[i];
+    return names;
+}
+
+DbResult ChangedElsewhere(const QString& id, const QStringList& columns) {
+    return DbResult::Error(kDbErrChangedElsewhere,
+                           QStringLiteral("ID为") + id +
+                               QStringLiteral("的记录在打开后已被他人修改（") +
+                               columns.join(QStringLiteral("、")) +
+                               QStringLiteral("），本次修改未保存。请重新打开该记录后再修改。"));
+}
+
+DbResult GoneElsewhere(const QString& id) {
+    return DbResult::Error(kDbErrNoCurrentRecord,
+                           QStringLiteral("ID为") + id +
+                               QStringLiteral("的记录在打开后已被他人删除，本次修改未保存。"));
+}
+
+}  // namespace
+
+DbResult FilingStore::update(const FilingRecord& loaded, const FilingRecord& record) {
+    Recordset rs;
+    Action action(engine_);
+    if (DbResult r = action.open(DbAccess::Write); !r) return r;
+    // Read, compare and write under one lock, so that no change slips in between.
+    QSqlQuery tx(engine_.connection());
+    if (!tx.exec(BeginWriting(engine_.dialect()))) return FromSqlError(tx.lastError());
+    DbResult result = [&]() -> DbResult {
+        if (DbResult r = action.query(RecordByIdForChange(record.id(), engine_.dialect()), rs); !r)
+            return r;
+        QVector<FilingRecord> now;
+        ReadRecords(rs, now);
+        if (now.isEmpty()) return GoneElsewhere(record.id());
+        if (const QStringList changed = ChangedColumns(loaded, now.first()); !changed.isEmpty())
+            return ChangedElsewhere(record.id(), changed);
+        rs.MoveFirst();
+        if (DbResult r = SetValues(rs, record, FilingDataColumns()); !r) return r;
+        return rs.Update();
+    }();
+    if (!result) {
+        (void)tx.exec(QStringLiteral("ROLLBACK"));
+        return result;
+    }
+    if (!tx.exec(QStringLiteral("COMMIT"))) {
+        result = FromSqlError(tx.lastError());
+        (void)tx.exec(QStringLiteral("ROLLBACK"));
+    }
+    return result;
+}
+
 DbResult FilingStore::remove(const QStringList& ids) {
     if (ids.isEmpty()) return {};
     Recordset rs;
@@ -159,7 +235,7 @@ DbResult FilingSession::run(const QString& statement) {
 }
 
 DbResult FilingSession::begin() {
-    return run(QStringLiteral("BEGIN IMMEDIATE"));
+    return run(BeginWriting(engine_.dialect()));
 }
 
 DbResult FilingSession::commit() {
@@ -179,16 +255,23 @@ DbResult FilingSession::find(const SqlQuery& query, bool* found) {
 }
 
 DbResult FilingSession::findByIp(const QString& ip, bool* found) {
-    return find(RecordsByIp(ip), found);
+    return find(RecordsByIp(ip, engine_.dialect()), found);
 }
 
 DbResult FilingSession::findByMac(const QString& mac, bool* found) {
-    return find(RecordsByMac(mac), found);
+    return find(RecordsByMac(mac, engine_.dialect()), found);
 }
 
 DbResult FilingSession::write(const FilingRecord& values, const QVector<int>& columns) {
     if (DbResult r = SetValues(found_, values, columns); !r) return r;
-    return found_.Update();
+    // On the server a failed statement spoils the whole transaction; a savepoint keeps the
+    // rows written before it in the batch, as SQLite does by itself.
+    if (engine_.dialect() != SqlDialect::Postgres) return found_.Update();
+    if (DbResult r = run(QStringLiteral("SAVEPOINT zelvarin_row")); !r) return r;
+    const DbResult written = found_.Update();
+    (void)run(written ? QStringLiteral("RELEASE SAVEPOINT zelvarin_row")
+                      : QStringLiteral("ROLLBACK TO SAVEPOINT zelvarin_row"));
+    return written;
 }
 
 DbResult FilingSession::overwriteFound(const FilingRecord& values, const QVector<int>& columns) {
@@ -206,7 +289,7 @@ DbResult FilingSession::add(const FilingRecord& values, const QVector<int>& colu
 }
 
 FilingStore& ProgramFilingStore() {
-    static SqliteFilingEngine engine;
+    static ProgramFilingEngine engine;
     static FilingStore store(engine);
     return store;
 }

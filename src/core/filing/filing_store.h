@@ -28,6 +28,9 @@ class FilingStore {
 
     // Every record in ascending ID order.
     DbResult records(QVector<FilingRecord>& out) const;
+    // The same with the ID, IP and MAC only (the other values empty): what a comparison
+    // needs, read without the other fourteen columns of a large table.
+    DbResult addresses(QVector<FilingRecord>& out) const;
     // The record with this ID; kDbErrNoCurrentRecord when the table no longer holds it.
     DbResult record(const QString& id, FilingRecord& out) const;
     // The records filed with this IP (MAC) address, as given but without regard to case.
@@ -41,6 +44,10 @@ class FilingStore {
     DbResult add(FilingRecord& record);
     // Writes values 1 to 16 over the record with record.id(); exactly that row or nothing.
     DbResult update(const FilingRecord& record);
+    // The same, for a record the user loaded as `loaded`: refused, naming what changed
+    // (kDbErrChangedElsewhere, kDbErrNoCurrentRecord), when someone else changed or deleted
+    // it since; never written over silently.
+    DbResult update(const FilingRecord& loaded, const FilingRecord& record);
     // Deletes the records with these IDs in order, each in a change of its own; the first
     // failure ends the run, and the records deleted before it stay deleted.
     DbResult remove(const QStringList& ids);

@@ -1,5 +1,7 @@
 #include "core/filing/recordset.h"
 
+#include "core/filing/sql_dialect.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -156,6 +158,11 @@ DbResult Recordset::TableAssignsKey(bool* assigns) {
     if (keyAssigned_ < 0) {
         const QSqlDatabase db = QSqlDatabase::database(connection_, false);
         if (!db.isOpen()) return NotOpen();
+        // A server's filing table is always the one db init made, with an identity column.
+        if (DialectOf(db) == SqlDialect::Postgres) {
+            *assigns = true;
+            return {};
+        }
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(Quoted(table_))))
             return FromSqlError(q.lastError());
@@ -197,20 +204,37 @@ DbResult Recordset::Insert() {
                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                   .arg(Quoted(table_), columns.join(QLatin1Char(',')),
                                        marks.join(QLatin1Char(',')));
-    QVariant rowNumber;
-    if (DbResult r = Exec(sql, values, nullptr, &rowNumber); !r) return r;
-    // The ID the record really has, read back through its row number.
     const QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
-                       .arg(Quoted(names_[keyIndex_]), Quoted(table_))))
-        return FromSqlError(q.lastError());
-    q.addBindValue(rowNumber);
-    if (!q.exec()) return FromSqlError(q.lastError());
-    if (!q.next()) return NoCurrentRecord();
-    buffer_[keyIndex_] = q.value(0);
+    QVariant id;
+    if (DialectOf(db) == SqlDialect::Postgres) {
+        // PostgreSQL has no row numbers: the statement itself gives the ID back.
+        const QString returning = QStringLiteral(" RETURNING ") + Quoted(names_[keyIndex_]);
+        if (DbResult r = FirstValue(sql + returning, values, &id); !r) return r;
+    } else {
+        QVariant rowNumber;
+        if (DbResult r = Exec(sql, values, nullptr, &rowNumber); !r) return r;
+        // The ID the record really has, read back through its row number.
+        if (DbResult r = FirstValue(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
+                                        .arg(Quoted(names_[keyIndex_]), Quoted(table_)),
+                                    {rowNumber}, &id);
+            !r)
+            return r;
+    }
+    buffer_[keyIndex_] = id;
     rows_ << buffer_;
     pos_ = rows_.size() - 1;
+    return {};
+}
+
+// The first value of the first row a statement gives.
+DbResult Recordset::FirstValue(const QString& sql, const QVariantList& values,
+                               QVariant* value) const {
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    if (!q.prepare(sql)) return FromSqlError(q.lastError());
+    for (const QVariant& v : values) q.addBindValue(v);
+    if (!q.exec()) return FromSqlError(q.lastError());
+    if (!q.next()) return NoCurrentRecord();
+    *value = q.value(0);
     return {};
 }
 
@@ -235,6 +259,12 @@ DbResult Recordset::Change() {
 // its own outside one): kept only when it did. A table from another tool may hold two rows
 // with the same ID; none of them is changed then.
 DbResult Recordset::ExecOnOneRow(const QString& sql, const QVariantList& values) const {
+    // A server's table keys on ID, and a savepoint there needs a transaction around it.
+    if (DialectOf(QSqlDatabase::database(connection_, false)) == SqlDialect::Postgres) {
+        qint64 affected = 0;
+        if (DbResult r = Exec(sql, values, &affected, nullptr); !r) return r;
+        return affected == 0 ? NoCurrentRecord() : DbResult();
+    }
     const QString savepoint = QStringLiteral("zelvarin_one_row");
     if (DbResult r = Exec(QStringLiteral("SAVEPOINT ") + savepoint, {}, nullptr, nullptr); !r)
         return r;

@@ -65,6 +65,7 @@ class Recordset {
                   QVariant* insertId) const;
     DbResult ExecOnOneRow(const QString& sql, const QVariantList& values) const;
     DbResult Insert();
+    DbResult FirstValue(const QString& sql, const QVariantList& values, QVariant* value) const;
     DbResult Change();
     DbResult TableAssignsKey(bool* assigns);
 

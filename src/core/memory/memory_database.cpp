@@ -1,7 +1,9 @@
 #include "core/memory/memory_database.h"
 
 #include "core/filing/database.h"
+#include "core/filing/db_location.h"
 #include "core/filing/filing_schema.h"
+#include "core/filing/postgres_engine.h"
 
 #include <QAtomicInteger>
 #include <QFileInfo>
@@ -28,8 +30,30 @@ MemoryStore MemoryConnection::store() const {
     return MemoryStore(QSqlDatabase::database(name_, false));
 }
 
+DbResult MemoryConnection::openServer(const QString& uri, bool readOnly) {
+    QString error;
+    const auto target = ParsePostgresUri(uri, &error);
+    if (!target) return DbResult::Error(kDbErrConnection, error);
+    const QString name = NewConnectionName(QStringLiteral("zelvarin-memory-pg"));
+    if (DbResult r = OpenPostgresConnection(*target, name); !r) return r;
+    name_ = name;
+    // A database that db init never made a register of is not read as one.
+    if (DbResult r = CheckPostgresFilingTable(store().database(), target->displayName()); !r) {
+        close();
+        return r;
+    }
+    if (!readOnly) {
+        if (DbResult r = store().ensureSchema(); !r) {
+            close();
+            return r;
+        }
+    }
+    return {};
+}
+
 DbResult MemoryConnection::open(const QString& path, bool readOnly) {
     close();
+    if (IsPostgresUri(path)) return openServer(path, readOnly);
     const DatabaseState state = DecideDatabaseState(path, ReadDatabaseFileFacts(path));
     if (state.mode == DatabaseMode::Unusable) return state.problem;
     if (!QFileInfo::exists(path))

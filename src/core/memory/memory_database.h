@@ -17,8 +17,8 @@ class MemoryConnection {
     MemoryConnection& operator=(const MemoryConnection&) = delete;
     ~MemoryConnection();
 
-    // Opens path for recording: the file must exist and be writable; the memory tables are
-    // created or brought up to date.
+    // Opens path (a file, or a postgresql:// URI) for recording: the file must exist and be
+    // writable; the memory tables are created or brought up to date.
     DbResult openForRecording(const QString& path);
     // Opens path to read the memory only; a database without memory tables reads as empty.
     DbResult openForReading(const QString& path);
@@ -29,6 +29,7 @@ class MemoryConnection {
 
   private:
     DbResult open(const QString& path, bool readOnly);
+    DbResult openServer(const QString& uri, bool readOnly);
     QString name_;
 };
 

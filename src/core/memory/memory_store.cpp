@@ -2,7 +2,9 @@
 
 #include "core/export/json_lines.h"
 #include "core/filing/filing_schema.h"
+#include "core/filing/sql_dialect.h"
 #include "core/memory/memory_rules.h"
+#include "core/notify/outbox_store.h"
 
 #include <QHash>
 #include <QSet>
@@ -10,11 +12,13 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace zelvarin {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 constexpr qint64 kGoneAfterSeconds = 30LL * 24 * 3600;
 
 // Forward migrations: entry i takes the memory tables from version i to i + 1.
@@ -53,6 +57,8 @@ const QStringList& Migrations() {
             " until TEXT NOT NULL DEFAULT '', note TEXT NOT NULL DEFAULT '');"
             "CREATE TABLE expected_online (record_id INTEGER PRIMARY KEY,"
             " silent_runs INTEGER NOT NULL DEFAULT 0)"),
+        // 1 -> 2: the outbox of notifications.
+        OutboxSchemaStatements(),
     };
     return kSteps;
 }
@@ -89,21 +95,28 @@ DbResult Once(const QSqlDatabase& db, const QString& sql, const QVariantList& va
     return {};
 }
 
-// A transaction that rolls back unless committed.
+// A transaction that rolls back unless committed. It takes SQLite's write lock at once: a
+// deferred one that read first could not get it later while another recorder writes.
 class Transaction {
   public:
-    explicit Transaction(QSqlDatabase db) : db_(std::move(db)) { begun_ = db_.transaction(); }
-    ~Transaction() {
-        if (begun_ && !done_) db_.rollback();
+    explicit Transaction(QSqlDatabase db) : db_(std::move(db)), q_(db_) {
+        begun_ = q_.exec(BeginWriting(DialectOf(db_)));
     }
-    DbResult begun() const { return begun_ ? DbResult() : FromSqlError(db_.lastError()); }
+    ~Transaction() {
+        if (begun_ && !done_) q_.exec(QStringLiteral("ROLLBACK"));
+    }
+    DbResult begun() const { return begun_ ? DbResult() : FromSqlError(q_.lastError()); }
     DbResult commit() {
         done_ = true;
-        return db_.commit() ? DbResult() : FromSqlError(db_.lastError());
+        if (q_.exec(QStringLiteral("COMMIT"))) return {};
+        const DbResult r = FromSqlError(q_.lastError());
+        q_.exec(QStringLiteral("ROLLBACK"));
+        return r;
     }
 
   private:
     QSqlDatabase db_;
+    QSqlQuery q_;
     bool begun_ = false;
     bool done_ = false;
 };
@@ -187,10 +200,14 @@ class IncidentWriter {
                                                 "? AND mac = ? AND state <> 'closed'"));
             !r)
             return r;
-        if (DbResult r = Prepare(insert_, QStringLiteral("INSERT INTO incidents (kind, ip, mac, "
-                                                         "filed, state, first_seen, last_seen, "
-                                                         "times_seen, sensor) VALUES (?, ?, ?, "
-                                                         "?, 'open', ?, ?, 1, ?)"));
+        if (DbResult r = Prepare(
+                insert_, InsertGivingId(DialectOf(db_),
+                                        QStringLiteral("INSERT INTO incidents (kind, ip, mac, "
+                                                       "filed, state, first_seen, last_seen, "
+                                                       "times_seen, sensor) VALUES (?, ?, ?, "
+                                                       "?, 'open', ?, ?, 1, ?) ON CONFLICT (kind, "
+                                                       "ip, mac) WHERE state <> 'closed' DO "
+                                                       "NOTHING")));
             !r)
             return r;
         return Prepare(close_, QStringLiteral("UPDATE incidents SET state = 'closed', reason = ? "
@@ -214,9 +231,13 @@ class IncidentWriter {
         if (DbResult r = Run(insert_, {kind, ip, mac, filed, Seconds(at_), Seconds(at_), sensor_});
             !r)
             return r;
+        // Another sensor opened the same incident between our update and insert: the live
+        // incident is unique, so the insert did nothing and ours is one more sighting of it.
+        if (insert_.numRowsAffected() == 0)
+            return Run(update_, {Seconds(at_), filed, kind, ip, mac});
         if (outcome_) {
             Incident opened;
-            opened.id = insert_.lastInsertId().toLongLong();
+            opened.id = InsertedId(DialectOf(db_), insert_);
             opened.kind = kind;
             opened.ip = ip;
             opened.mac = mac;
@@ -306,7 +327,7 @@ DbResult MemoryStore::ensureSchema() {
         return Failed(q);
     for (int step = version; step < kSchemaVersion; ++step) {
         for (const QString& statement : Migrations().at(step).split(u';', Qt::SkipEmptyParts))
-            if (!q.exec(statement)) return Failed(q);
+            if (!q.exec(TableDefinition(DialectOf(db_), statement))) return Failed(q);
     }
     if (DbResult r = Once(db_, QStringLiteral("DELETE FROM schema_version"), {}); !r) return r;
     if (DbResult r = Once(db_, QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"),
@@ -330,15 +351,18 @@ DbResult MemoryStore::writeScan(const ScanRunRecord& run, RecordOutcome* outcome
     }
 
     QSqlQuery q(db_);
-    if (DbResult r = Prepare(q, QStringLiteral("INSERT INTO scan_runs (at, range_key, method, "
-                                               "sensor, answered) VALUES (?, ?, ?, ?, ?)"));
+    const SqlDialect dialect = DialectOf(db_);
+    if (DbResult r = Prepare(
+            q, InsertGivingId(dialect, QStringLiteral("INSERT INTO scan_runs (at, range_key, "
+                                                      "method, sensor, answered) VALUES (?, "
+                                                      "?, ?, ?, ?)")));
         !r)
         return r;
     if (DbResult r = Run(
             q, {Seconds(run.at), run.rangeKey, run.method, run.sensor, qint64(answering.size())});
         !r)
         return r;
-    const qint64 runId = q.lastInsertId().toLongLong();
+    const qint64 runId = InsertedId(dialect, q);
 
     // The range's previous run, as the hosts that answered then.
     bool hadPrevious = false;
@@ -403,8 +427,9 @@ DbResult MemoryStore::writeScan(const ScanRunRecord& run, RecordOutcome* outcome
                           {run.rangeKey});
         !r)
         return r;
+    // Two sensors covering the same range at once may both write its hosts.
     if (DbResult r = Prepare(q, QStringLiteral("INSERT INTO range_hosts (range_key, ip, mac) "
-                                               "VALUES (?, ?, ?)"));
+                                               "VALUES (?, ?, ?) ON CONFLICT DO NOTHING"));
         !r)
         return r;
     for (const ScanRow& row : answering)
@@ -471,8 +496,15 @@ DbResult MemoryStore::writeComparison(const ComparisonRecord& comparison, Record
     IncidentWriter incidents(db_, comparison.at, comparison.sensor, outcome);
     if (DbResult r = incidents.prepare(); !r) return r;
 
+    // Incidents are locked in one order by every recorder, so that sensors recording the same
+    // findings at once wait for each other instead of deadlocking.
+    QVector<Finding> ordered = comparison.findings;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Finding& a, const Finding& b) {
+        return Identity(FindingKindName(a.kind), a.ip, Upper(a.mac)) <
+               Identity(FindingKindName(b.kind), b.ip, Upper(b.mac));
+    });
     QSet<QString> found;
-    for (const Finding& f : comparison.findings) {
+    for (const Finding& f : ordered) {
         const QString kind = FindingKindName(f.kind);
         const QString mac = Upper(f.mac);
         found.insert(Identity(kind, f.ip, mac));
@@ -519,8 +551,24 @@ DbResult MemoryStore::recordComparison(const ComparisonRecord& comparison, Recor
 
 DbResult MemoryStore::recordCheck(const ScanRunRecord* run, const ComparisonRecord* comparison,
                                   RecordOutcome* outcome) {
-    RecordOutcome local;
-    if (!outcome && openedWriter_) outcome = &local;
+    // Sensors recording at the same moment may deadlock on the rows they share; the server
+    // then rolls one back, which simply records again.
+    constexpr int kAttempts = 5;
+    DbResult r;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        RecordOutcome tried;  // also what the outbox is written from
+        r = writeCheck(run, comparison, &tried);
+        if (r.number() != kDbErrConflict) {
+            if (r && outcome) outcome->opened += tried.opened;
+            break;
+        }
+    }
+    return r;
+}
+
+// `outcome` is never null: the incidents it opens go to the outbox in the same transaction.
+DbResult MemoryStore::writeCheck(const ScanRunRecord* run, const ComparisonRecord* comparison,
+                                 RecordOutcome* outcome) {
     Transaction tx(db_);
     if (DbResult r = tx.begun(); !r) return r;
     if (run)
@@ -551,9 +599,9 @@ DbResult MemoryStore::incidents(IncidentFilter filter, QVector<Incident>& out, i
     q.setForwardOnly(true);
     const QString sql = QStringLiteral("SELECT ") + kIncidentColumns +
                         QStringLiteral(" FROM incidents") + where +
-                        QStringLiteral(" ORDER BY last_seen DESC, id DESC LIMIT ?");
+                        QStringLiteral(" ORDER BY last_seen DESC, id DESC") + LimitClause(limit);
     if (DbResult r = Prepare(q, sql); !r) return r;
-    if (DbResult r = Run(q, {limit < 0 ? QVariant(-1) : QVariant(limit)}); !r) return r;
+    if (DbResult r = Run(q, {}); !r) return r;
     out.clear();
     while (q.next()) out.append(IncidentFrom(q));
     return {};
@@ -632,15 +680,17 @@ DbResult MemoryStore::addIgnoreRule(IgnoreRule& rule) {
     Transaction tx(db_);
     if (DbResult r = tx.begun(); !r) return r;
     QSqlQuery q(db_);
-    if (DbResult r = Prepare(q, QStringLiteral("INSERT INTO ignore_rules (match, first, last, "
-                                               "kind, until, note) VALUES (?, ?, ?, ?, ?, ?)"));
+    if (DbResult r = Prepare(
+            q, InsertGivingId(DialectOf(db_), QStringLiteral("INSERT INTO ignore_rules (match, "
+                                                             "first, last, kind, until, note) "
+                                                             "VALUES (?, ?, ?, ?, ?, ?)")));
         !r)
         return r;
     if (DbResult r = Run(q, {IgnoreMatchName(rule.match), rule.first, rule.last, rule.kind,
                              rule.until, rule.note});
         !r)
         return r;
-    rule.id = q.lastInsertId().toLongLong();
+    rule.id = InsertedId(DialectOf(db_), q);
     // What the rule covers from now on is no longer an open matter.
     if (DbResult r = Prepare(q, QStringLiteral("SELECT id, kind, ip, mac FROM incidents WHERE "
                                                "state <> 'closed'"));

@@ -62,6 +62,8 @@ class MemoryStore {
   public:
     explicit MemoryStore(QSqlDatabase db);
 
+    const QSqlDatabase& database() const { return db_; }
+
     // Creates or migrates the memory tables; harmless when they are current.
     DbResult ensureSchema();
     // Whether the memory tables exist (a database never recorded into has none).
@@ -74,7 +76,6 @@ class MemoryStore {
                          RecordOutcome* outcome = nullptr);
     // The recordings of this store tell writer (which must outlive them) what they open.
     void setOpenedIncidentsWriter(OpenedIncidentsWriter* writer) { openedWriter_ = writer; }
-    QSqlDatabase database() const { return db_; }
 
     // Newest first by last seen.
     DbResult incidents(IncidentFilter filter, QVector<Incident>& out, int limit = -1) const;
@@ -102,6 +103,8 @@ class MemoryStore {
     DbResult recordIdOfIp(const QString& ip, qint64& id) const;
 
   private:
+    DbResult writeCheck(const ScanRunRecord* run, const ComparisonRecord* comparison,
+                        RecordOutcome* outcome);
     DbResult writeScan(const ScanRunRecord& run, RecordOutcome* outcome);
     DbResult writeComparison(const ComparisonRecord& comparison, RecordOutcome* outcome);
     DbResult closeSettledConflicts(const ScanRunRecord& run);

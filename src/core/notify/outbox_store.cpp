@@ -1,5 +1,6 @@
 #include "core/notify/outbox_store.h"
 
+#include "core/filing/sql_dialect.h"
 #include "core/notify/notify_message.h"
 
 #include <QSqlError>
@@ -28,25 +29,27 @@ qint64 RetryDelaySeconds(int attempts) {
 
 OutboxStore::OutboxStore(QSqlDatabase db) : db_(std::move(db)) {}
 
-DbResult OutboxStore::ensureSchema() {
-    QSqlQuery q(db_);
+QString OutboxSchemaStatements() {
     // id is the engine's row key; lease_until and delivered_at stay NULL until set.
-    if (DbResult r =
-            Exec(q,
-                 QStringLiteral("CREATE TABLE IF NOT EXISTS alert_outbox (id INTEGER PRIMARY KEY,"
-                                " incident_id INTEGER NOT NULL, event TEXT NOT NULL,"
-                                " channel TEXT NOT NULL, delivery_id TEXT NOT NULL UNIQUE,"
-                                " payload TEXT NOT NULL, created_at INTEGER NOT NULL,"
-                                " attempts INTEGER NOT NULL DEFAULT 0, next_try INTEGER NOT NULL,"
-                                " lease_until INTEGER, lease_owner TEXT, delivered_at INTEGER,"
-                                " last_error TEXT NOT NULL DEFAULT '')"),
-                 {});
-        !r)
-        return r;
-    return Exec(q,
-                QStringLiteral("CREATE INDEX IF NOT EXISTS alert_outbox_pending ON alert_outbox "
-                               "(delivered_at, next_try)"),
-                {});
+    return QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS alert_outbox (id INTEGER PRIMARY KEY,"
+        " incident_id INTEGER NOT NULL, event TEXT NOT NULL,"
+        " channel TEXT NOT NULL, delivery_id TEXT NOT NULL UNIQUE,"
+        " payload TEXT NOT NULL, created_at INTEGER NOT NULL,"
+        " attempts INTEGER NOT NULL DEFAULT 0, next_try INTEGER NOT NULL,"
+        " lease_until INTEGER, lease_owner TEXT, delivered_at INTEGER,"
+        " last_error TEXT NOT NULL DEFAULT '');"
+        "CREATE INDEX IF NOT EXISTS alert_outbox_pending ON alert_outbox (delivered_at, next_try)");
+}
+
+DbResult OutboxStore::ensureSchema() {
+    // A role that may only record (a sensor on a shared register) may not create tables, not
+    // even one that exists: ask first.
+    if (HasTable(db_, QStringLiteral("alert_outbox"))) return {};
+    QSqlQuery q(db_);
+    for (const QString& statement : OutboxSchemaStatements().split(u';', Qt::SkipEmptyParts))
+        if (DbResult r = Exec(q, TableDefinition(DialectOf(db_), statement), {}); !r) return r;
+    return {};
 }
 
 DbResult OutboxStore::add(qint64 incidentId, const QString& event, const QByteArray& payload,

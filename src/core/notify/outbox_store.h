@@ -33,6 +33,10 @@ struct OutboxStatus {
 inline const QString kEventOpened = QStringLiteral("opened");
 inline const QString kEventDigest = QStringLiteral("digest");
 
+// The outbox's table and index, written for SQLite (the dialect helper adapts them); they come
+// with the memory tables, so that a database made ready by `db init` holds them.
+QString OutboxSchemaStatements();
+
 // The alert outbox beside the memory tables: one row per notification and channel, written in
 // the transaction that opens the incident, claimed under a lease before sending and marked
 // once delivered. SQL kept portable for the other database engine.

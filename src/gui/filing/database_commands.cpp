@@ -2,12 +2,16 @@
 
 #include "core/filing/database.h"
 #include "core/filing/database_maintenance.h"
+#include "core/filing/db_location.h"
+#include "core/memory/register_copy.h"
+#include "gui/filing/database_connection_dialog.h"
 #include "gui/filing/db_failure_box.h"
 #include "gui/widgets/busy_cursor.h"
 #include "gui/widgets/file_chooser.h"
 #include "gui/widgets/prompter.h"
 
 #include <QDateTime>
+#include <QSettings>
 
 namespace zelvarin {
 
@@ -26,7 +30,12 @@ void DatabaseCommands::backup() {
     BackupResult r;
     {
         BusyCursor busy;
-        r = BackupDatabase(DatabasePath(), QDateTime::currentDateTime());
+        // A register on a server is copied into a dated SQLite file in the per-user folder.
+        if (IsPostgresUri(DatabasePath()))
+            r.result = BackupServerRegister(DatabasePath(), DatabaseFolder(),
+                                            QDateTime::currentDateTime(), &r.path);
+        else
+            r = BackupDatabase(DatabasePath(), QDateTime::currentDateTime());
     }
     if (!r.result) {
         ShowRunError(window_, r.result.number(), r.result.description());
@@ -35,7 +44,25 @@ void DatabaseCommands::backup() {
     Inform(window_, BackupSucceededText(r.path), Prompter::Icon::Information);
 }
 
+void DatabaseCommands::chooseDatabase() {
+    DatabaseConnectionDialog dialog(DatabasePath(), window_);
+    if (dialog.exec() != QDialog::Accepted) return;
+    // Kept for the next start; a location never holds a password (the dialog refuses one).
+    SetDatabaseFile(dialog.location());
+    QSettings().setValue(QStringLiteral("database/location"), dialog.location());
+    emit databaseReplaced();
+    emit databaseChosen();
+}
+
+// On a server these are the server's own tools' work: the program only says so.
+bool DatabaseCommands::leftToTheServer() {
+    if (!IsPostgresUri(DatabasePath())) return false;
+    Inform(window_, ServerMaintenanceText(), Prompter::Icon::Information);
+    return true;
+}
+
 void DatabaseCommands::restore() {
+    if (leftToTheServer()) return;
     // A database that cannot be written is never replaced.
     if (!ReportIfFailed(window_, CheckDatabaseWritable())) return;
     const QString from = ChooseFile(window_, {.save = false,
@@ -62,6 +89,7 @@ void DatabaseCommands::restore() {
 }
 
 void DatabaseCommands::compact() {
+    if (leftToTheServer()) return;
     if (!ReportIfFailed(window_, CheckDatabaseWritable())) return;
     DbResult r;
     {

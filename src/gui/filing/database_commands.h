@@ -14,15 +14,20 @@ class DatabaseCommands : public QObject {
     explicit DatabaseCommands(QWidget* window, QObject* parent = nullptr);
 
   public slots:
-    void backup();   // 数据库备份
-    void restore();  // 数据库恢复
-    void compact();  // 数据库压缩
+    void backup();          // 数据库备份
+    void restore();         // 数据库恢复
+    void compact();         // 数据库压缩
+    void chooseDatabase();  // 数据库连接...
 
   signals:
     // The database now holds other records: the filing list must be read again.
     void databaseReplaced();
+    // Another register was chosen (数据库连接...): everything showing it reads again.
+    void databaseChosen();
 
   private:
+    bool leftToTheServer();
+
     QPointer<QWidget> window_;
 };
 

@@ -148,8 +148,10 @@ void RecordEditorDialog::load() {
         setWindowTitle(QStringLiteral("修改备案信息"));
         FilingRecord record;
         const DbResult r = store_.record(recordId_, record);
-        if (r)
+        if (r) {
             for (int i = 0; i < kBoxCount; ++i) setBoxText(i, record.values[i + 1]);
+            loaded_ = record;
+        }
         loadFailed_ = !ReportIfFailed(parentWidget(), r);
     } else {
         setWindowTitle(QStringLiteral("添加备案信息"));
@@ -237,7 +239,10 @@ bool RecordEditorDialog::write() {
     FilingRecord record;
     if (!addMode_) record.values[0] = recordId_;
     for (int k = 1; k <= kBoxCount; ++k) record.values[k] = TrimBlanks(boxText(k - 1));
-    if (!ReportIfFailed(this, addMode_ ? store_.add(record) : store_.update(record))) return false;
+    // Someone else's change since the record was loaded is never written over.
+    if (!ReportIfFailed(this, addMode_ ? store_.add(record) : store_.update(loaded_, record)))
+        return false;
+    loaded_ = record;
     recordId_ = record.id();
     originalIp_ = record.ip();
     originalMac_ = record.mac();

@@ -64,6 +64,7 @@ class RecordEditorDialog : public QDialog {
     bool loadFailed_ = false;
     QString originalIp_;
     QString originalMac_;
+    FilingRecord loaded_;  // the record as the table held it when loaded or last saved
 };
 
 }  // namespace zelvarin

@@ -102,6 +102,8 @@ inline constexpr char kCompactAction[] = "BAmenu11";        // 数据库压缩
 // Entries of our own beyond the filing table's: the network's memory.
 inline constexpr char kFilingMenuLine5[] = "FilingMemoryLine";     // -
 inline constexpr char kExpectedOnlineAction[] = "ExpectedOnline";  // 应在线 (check entry)
+// Which register: a file or a shared one on a PostgreSQL server.
+inline constexpr char kDatabaseConnectionAction[] = "DatabaseConnection";  // 数据库连接...
 
 // Menu 监视.
 inline constexpr char kMonitorMenu[] = "JSmenu";                             // 监视

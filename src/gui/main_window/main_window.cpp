@@ -1,5 +1,7 @@
 #include "gui/main_window/main_window.h"
 
+#include "core/filing/database.h"
+#include "core/filing/register_watcher.h"
 #include "gui/filing/filing_list_panel.h"
 #include "gui/main_window/control_names.h"
 #include "gui/monitor/auto_monitor.h"
@@ -69,6 +71,7 @@ void MainWindow::load() {
     setUpListColumns();
 
     filingPanel_->reload();
+    registerWatcher_->watch(DatabasePath());
 
     intervalCombo_->addItems({QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("15"),
                               QStringLiteral("30"), QStringLiteral("45"), QStringLiteral("60"),

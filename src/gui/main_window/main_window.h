@@ -43,6 +43,7 @@ class WorkbookImportCommand;
 class FindCommands;
 class IncidentCommands;
 class NotifyCommands;
+class RegisterWatcher;
 struct ScanRunRecord;
 class PingCommand;
 class ScanController;
@@ -136,6 +137,7 @@ class MainWindow : public QMainWindow {
     // main_window_commands.cpp
     void buildParts();
     void connectCommands();
+    void followTheRegister();
     // main_window_layout.cpp
     void applyGeometry(const MainWindowGeometry& g);
     void placeMonitorRow(const MainWindowGeometry& g);
@@ -238,6 +240,7 @@ class MainWindow : public QMainWindow {
     QAction* incidentsAction_ = nullptr;
     QAction* reportConflictsAction_ = nullptr;
     QAction* notifySettingsAction_ = nullptr;
+    QAction* databaseConnectionAction_ = nullptr;
 
     // Parts.
     ScanController* scan_ = nullptr;
@@ -257,6 +260,7 @@ class MainWindow : public QMainWindow {
     PingCommand* ping_ = nullptr;
     IncidentCommands* incidents_ = nullptr;
     NotifyCommands* notify_ = nullptr;
+    RegisterWatcher* registerWatcher_ = nullptr;
 
     Qt::WindowStates lastState_ = Qt::WindowNoState;
     MainWindowGeometry geometry_;

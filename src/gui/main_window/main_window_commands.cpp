@@ -3,6 +3,8 @@
 #include "gui/main_window/main_window.h"
 
 #include "core/filing/database.h"
+#include "core/filing/filing_schema.h"
+#include "core/filing/register_watcher.h"
 #include "gui/desktop/about_dialog.h"
 #include "gui/desktop/autostart.h"
 #include "gui/desktop/findings_print_command.h"
@@ -16,6 +18,7 @@
 #include "gui/import/scan_import_commands.h"
 #include "gui/import/workbook_import_command.h"
 #include "gui/incidents/incident_commands.h"
+#include "gui/incidents/incidents_window.h"
 #include "gui/incidents/memory_recorder.h"
 #include "gui/monitor/auto_monitor.h"
 #include "gui/monitor/comparison_commands.h"
@@ -32,6 +35,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTreeWidget>
 
 namespace zelvarin {
@@ -89,9 +93,29 @@ void MainWindow::buildParts() {
     ping_ = new PingCommand(filingList_, this, this);
     incidents_ = new IncidentCommands(filingList_, this, this);
     notify_ = new NotifyCommands(this, statusBar_, std::make_unique<KeychainSecretStore>(), this);
+    registerWatcher_ = new RegisterWatcher(this);
+}
+
+// A shared register changed by another window or sensor: the lists follow within seconds; a
+// lost connection stays in sight until it is back, and then everything is read again.
+void MainWindow::followTheRegister() {
+    connect(registerWatcher_, &RegisterWatcher::changed, this, [this](const QString& table) {
+        if (table == FilingTableName())
+            filingPanel_->reload();
+        else if (IncidentsWindow* w = incidents_->incidentsWindow())
+            w->reload();
+    });
+    connect(registerWatcher_, &RegisterWatcher::connectionLost, this,
+            [this](const QString& why) { statusBar_->showMessage(why); });
+    connect(registerWatcher_, &RegisterWatcher::reconnected, this, [this] {
+        statusBar_->clearMessage();
+        filingPanel_->reload();
+        if (IncidentsWindow* w = incidents_->incidentsWindow()) w->reload();
+    });
 }
 
 void MainWindow::connectCommands() {
+    followTheRegister();
     // Scan.
     connect(scan_, &ScanController::ended, this, &MainWindow::scanEnded);
     connect(scan_, &ScanController::completed, this, &MainWindow::scanCompleted);
@@ -141,6 +165,12 @@ void MainWindow::connectCommands() {
     connect(restoreAction_, &QAction::triggered, database_, &DatabaseCommands::restore);
     connect(compactAction_, &QAction::triggered, database_, &DatabaseCommands::compact);
     connect(database_, &DatabaseCommands::databaseReplaced, filing, &FilingListPanel::reload);
+    connect(databaseConnectionAction_, &QAction::triggered, database_,
+            &DatabaseCommands::chooseDatabase);
+    connect(database_, &DatabaseCommands::databaseChosen, this, [this] {
+        registerWatcher_->watch(DatabasePath());
+        if (IncidentsWindow* w = incidents_->incidentsWindow()) w->reload();
+    });
 
     // Comparison and monitoring: a timed run compares once its scan has ended.
     connect(compareAllButton_, &QPushButton::clicked, comparison_, &ComparisonCommands::compareAll);

@@ -75,6 +75,8 @@ void MainWindow::buildMenus() {
     Separator(filingMenu_, kFilingMenuLine5);
     expectedOnlineAction_ = Entry(filingMenu_, kExpectedOnlineAction, QStringLiteral("应在线"));
     expectedOnlineAction_->setCheckable(true);
+    databaseConnectionAction_ =
+        Entry(filingMenu_, kDatabaseConnectionAction, QStringLiteral("数据库连接..."));
 
     monitorMenu_ = MakeMenu(this, kMonitorMenu, QStringLiteral("监视"));
     saveFindingsMenu_ = MakeMenu(monitorMenu_, kSaveFindingsMenu, QStringLiteral("另存为"));

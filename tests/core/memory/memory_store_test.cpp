@@ -1,4 +1,5 @@
 #include "core/memory/memory_store.h"
+#include "common/engine_fixture.h"
 #include "common/filing_fixture.h"
 #include "common/read_only_folder.h"
 #include "core/export/json_lines.h"
@@ -12,12 +13,16 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace zelvarin {
 namespace {
 
-using testing::FilingDbTest;
+using testing::EngineTest;
 
 const QDateTime kStart = QDateTime(QDate(2026, 12, 1), QTime(9, 0));
 
@@ -34,17 +39,24 @@ ScanRow Row(const QString& ip, const QString& mac, const QString& name = "PC") {
     return {QStringLiteral("1"), ip, mac, name, QStringLiteral("WORKGROUP")};
 }
 
-class MemoryStoreTest : public FilingDbTest {
+// The memory tables on either engine, from one table of cases.
+class MemoryStoreTest : public EngineTest {
   public:
     void SetUp() override {
-        FilingDbTest::SetUp();
-        ASSERT_TRUE(OpenDB());  // makes the empty filing database
-        CloseDB();
-        ASSERT_TRUE(conn_.openForRecording(dbPath()).ok());
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const DbResult r = conn_.openForRecording(location());
+        ASSERT_TRUE(r.ok()) << r.description().toStdString();
     }
     void TearDown() override {
         conn_.close();
-        FilingDbTest::TearDown();
+        EngineTest::TearDown();
+    }
+    // Starts again on an empty register.
+    void fresh() {
+        TearDown();
+        if (GetParam() == testing::Engine::Sqlite) QFile::remove(location());
+        SetUp();
     }
     MemoryStore store() { return conn_.store(); }
 
@@ -87,7 +99,7 @@ class MemoryStoreTest : public FilingDbTest {
     int opened_ = 0;
 };
 
-TEST_F(MemoryStoreTest, AFindingSeenTwiceIsOneIncidentSeenTwice) {
+TEST_P(MemoryStoreTest, AFindingSeenTwiceIsOneIncidentSeenTwice) {
     compare(0, {MacNotFiled("10.0.0.5", "02-77-00-00-00-05")});
     compare(5, {MacNotFiled("10.0.0.5", "02-77-00-00-00-05")});
     const auto incidents = all();
@@ -100,7 +112,7 @@ TEST_F(MemoryStoreTest, AFindingSeenTwiceIsOneIncidentSeenTwice) {
     EXPECT_EQ(opened_, 1);
 }
 
-TEST_F(MemoryStoreTest, AnAddressClaimedByTwoMacsIsOneIpConflictIncident) {
+TEST_P(MemoryStoreTest, AnAddressClaimedByTwoMacsIsOneIpConflictIncident) {
     FullComparison result;
     AddIpConflict(result, "10.0.0.7", "00-0A-E4-00-00-07", {});  // one MAC: no conflict
     AddIpConflict(result, "10.0.0.8", "00-0A-E4-00-00-08", {"02-77-00-00-00-08"});
@@ -143,7 +155,7 @@ TEST_F(MemoryStoreTest, AnAddressClaimedByTwoMacsIsOneIpConflictIncident) {
 
 // A conflict ends when an ARP run hears one MAC for the address, or when the MACs still
 // answering make it another conflict; NetBIOS runs hear one machine only and prove nothing.
-TEST_F(MemoryStoreTest, ConflictIncidentsCloseWhenArpHearsTheAddressSettled) {
+TEST_P(MemoryStoreTest, ConflictIncidentsCloseWhenArpHearsTheAddressSettled) {
     const QString ip = "10.0.0.8", low = "00-0A-E4-00-00-08", other = "02-77-00-00-00-08",
                   third = "02-77-00-00-00-09";
     const auto conflictRow = [&](const QString& mac, QStringList others) {
@@ -178,7 +190,7 @@ TEST_F(MemoryStoreTest, ConflictIncidentsCloseWhenArpHearsTheAddressSettled) {
 }
 
 // Each case: what happens after a first run that found MAC ...05 unfiled at 10.0.0.5.
-TEST_F(MemoryStoreTest, IncidentLifecycle) {
+TEST_P(MemoryStoreTest, IncidentLifecycle) {
     struct Case {
         const char* what;
         std::function<void(MemoryStoreTest&, qint64 id)> then;
@@ -227,9 +239,7 @@ TEST_F(MemoryStoreTest, IncidentLifecycle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        QFile::remove(dbPath());
-        SetUp();
+        fresh();
         compare(0, {f});
         const auto first = all();
         ASSERT_EQ(first.size(), 1);
@@ -241,7 +251,7 @@ TEST_F(MemoryStoreTest, IncidentLifecycle) {
     }
 }
 
-TEST_F(MemoryStoreTest, AClosedIncidentOpensAnewWhenTheFindingReturns) {
+TEST_P(MemoryStoreTest, AClosedIncidentOpensAnewWhenTheFindingReturns) {
     const Finding f = IpFiledForOther("10.0.0.7", "02-77-00-00-00-07", "02-77-00-00-00-99");
     compare(0, {f});
     compare(5, {}, {{f.ip, f.mac}});
@@ -254,7 +264,7 @@ TEST_F(MemoryStoreTest, AClosedIncidentOpensAnewWhenTheFindingReturns) {
     EXPECT_EQ(opened_, 2);
 }
 
-TEST_F(MemoryStoreTest, IgnoreRuleUntilADayHoldsThenCountsAgain) {
+TEST_P(MemoryStoreTest, IgnoreRuleUntilADayHoldsThenCountsAgain) {
     IgnoreRule visitor;
     visitor.match = IgnoreMatch::Mac;
     visitor.first = QStringLiteral("02-77-00-00-00-05");
@@ -269,7 +279,7 @@ TEST_F(MemoryStoreTest, IgnoreRuleUntilADayHoldsThenCountsAgain) {
     EXPECT_EQ(all()[0].state, IncidentState::Open);
 }
 
-TEST_F(MemoryStoreTest, RefusesUnknownAndClosedIncidents) {
+TEST_P(MemoryStoreTest, RefusesUnknownAndClosedIncidents) {
     EXPECT_FALSE(store().acknowledge(42, QString()).ok());
     EXPECT_FALSE(store().removeIgnoreRule(42).ok());
     compare(0, {MacNotFiled("10.0.0.5", "02-77-00-00-00-05")});
@@ -279,11 +289,11 @@ TEST_F(MemoryStoreTest, RefusesUnknownAndClosedIncidents) {
     EXPECT_FALSE(store().closeAsFiled(id).ok());
 }
 
-TEST_F(MemoryStoreTest, MachineExpectedOnlineDownAfterTwoSilentRunsAndBack) {
+TEST_P(MemoryStoreTest, MachineExpectedOnlineDownAfterTwoSilentRunsAndBack) {
     conn_.close();
     const QString id = addRecord(QStringLiteral("10.0.0.3"), QStringLiteral("02-77-00-00-00-03"));
     ASSERT_FALSE(id.isEmpty());
-    ASSERT_TRUE(conn_.openForRecording(dbPath()).ok());
+    ASSERT_TRUE(conn_.openForRecording(location()).ok());
     ASSERT_TRUE(store().setExpectedOnline(id.toLongLong(), true).ok());
     EXPECT_FALSE(store().setExpectedOnline(id.toLongLong() + 100, true).ok());
 
@@ -302,7 +312,7 @@ TEST_F(MemoryStoreTest, MachineExpectedOnlineDownAfterTwoSilentRunsAndBack) {
     EXPECT_EQ(opened_, 1);
 }
 
-TEST_F(MemoryStoreTest, SightingsAndChangesBetweenRuns) {
+TEST_P(MemoryStoreTest, SightingsAndChangesBetweenRuns) {
     scan(0, {Row("10.0.0.1", "02-77-00-00-00-01"), Row("10.0.0.2", "02-77-00-00-00-02")});
     QVector<RunChange> changes;
     ASSERT_TRUE(store().latestChanges(changes).ok());
@@ -337,6 +347,47 @@ TEST_F(MemoryStoreTest, SightingsAndChangesBetweenRuns) {
     ASSERT_EQ(history.size(), 1);
     EXPECT_EQ(history[0].name, QStringLiteral("PC"));
 }
+
+// Sensors recording the same findings at the same moment, each in its own order, on
+// connections of their own: every finding is one incident, opened once and counted by all.
+TEST_P(MemoryStoreTest, SensorsAtOnceRaiseEachIncidentOnce) {
+    constexpr int kSensors = 8;
+    const QVector<Finding> findings{MacNotFiled("10.0.0.5", "02-77-00-00-00-05"),
+                                    MacNotFiled("10.0.0.6", "02-77-00-00-00-06"),
+                                    MacNotFiled("10.0.0.7", "02-77-00-00-00-07")};
+    std::atomic<int> opened{0};
+    std::mutex mutex;
+    QStringList failures;
+    std::vector<std::thread> sensors;
+    for (int s = 0; s < kSensors; ++s)
+        sensors.emplace_back([&, s] {
+            MemoryConnection conn;
+            const DbResult r = conn.openForRecording(location());
+            if (!r.ok()) {
+                const std::lock_guard lock(mutex);
+                failures << r.description();
+                return;
+            }
+            ComparisonRecord c;
+            c.at = kStart;
+            c.sensor = QStringLiteral("sensor%1").arg(s);
+            c.findings = findings;
+            if (s % 2) std::reverse(c.findings.begin(), c.findings.end());
+            RecordOutcome outcome;
+            const DbResult recorded = conn.store().recordComparison(c, &outcome);
+            opened += int(outcome.opened.size());
+            const std::lock_guard lock(mutex);
+            if (!recorded.ok()) failures << recorded.description();
+        });
+    for (std::thread& t : sensors) t.join();
+    EXPECT_EQ(failures, QStringList());
+    EXPECT_EQ(opened, 3);
+    const auto incidents = all();
+    ASSERT_EQ(incidents.size(), 3);
+    for (const Incident& i : incidents) EXPECT_EQ(i.timesSeen, kSensors);
+}
+
+ZELVARIN_ON_BOTH_ENGINES(MemoryStoreTest);
 
 TEST(MemoryReadOnly, AReadOnlyDatabaseIsNeverRecordedInto) {
     testing::ReadOnlyFolder folder;

@@ -16,8 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include "common/postgres_server.h"
 #include "common/qt_gtest.h"
 #include "common/run_cli.h"
+#include "core/filing/filing_store.h"
+#include "core/memory/memory_database.h"
+#include "core/memory/register_setup.h"
 
 #include <memory>
 
@@ -306,6 +310,54 @@ TEST_F(LabCli, CheckScansComparesAndSaysSoInItsExitCode) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(QFile::exists(missing));
+}
+
+// Several ranges in one check, on either engine: one run per range, the comparison over all
+// of them, and the sensor named on the command line recorded with runs and incidents.
+TEST_F(LabCli, CheckCoversSeveralRangesAndRecordsItsSensor) {
+    QTemporaryDir dir;
+    QString why;
+    zelvarin::testing::PostgresServer* server = zelvarin::testing::PostgresServer::instance(&why);
+    ASSERT_TRUE(server) << why.toStdString();
+    for (const QString& db : {dir.filePath("ipmac.mdb"), server->freshDatabase()}) {
+        SCOPED_TRACE(db.toStdString());
+        QString said;
+        ASSERT_TRUE(InitRegister(db, &said).ok());
+        SetDatabaseFile(db);
+        FilingRecord ws11;  // filed with another MAC
+        ws11.values[1] = "10.77.0.11";
+        ws11.values[2] = "02-77-00-00-00-99";
+        ASSERT_TRUE(ProgramFilingStore().add(ws11));
+        SetDatabaseFile(QString());
+
+        CliRun r = zelvarin::testing::RunCli({"check", "10.77.0", "10", "10", "10.77.0", "11", "11",
+                                              "--db", db, "--sensor", "vlan77", "--no-mac-check"},
+                                             30000);
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_EQ(r.outLines().size(), 2) << r.out.toStdString();  // WS10 unfiled, WS11 wrong
+        EXPECT_EQ(r.err.count("扫描结束！"), 2) << r.err.toStdString();
+
+        MemoryConnection conn;
+        ASSERT_TRUE(conn.openForReading(db).ok());
+        QVector<Incident> incidents;
+        ASSERT_TRUE(conn.store().incidents(IncidentFilter::All, incidents).ok());
+        ASSERT_EQ(incidents.size(), 2);
+        for (const Incident& i : incidents) EXPECT_EQ(i.sensor, "vlan77");
+        QVector<Sighting> seen;
+        ASSERT_TRUE(conn.store().historyOfIp("10.77.0.10", seen).ok());
+        EXPECT_EQ(seen.size(), 1);
+        ASSERT_TRUE(conn.store().historyOfIp("10.77.0.11", seen).ok());
+        EXPECT_EQ(seen.size(), 1);
+    }
+    const QStringList refused[] = {
+        {"check", "10.77.0", "10", "10", "10.77.0", "11", "--db", dir.filePath("ipmac.mdb")},
+        {"check", "10.77.0", "10", "10", "--db", "postgresql://u:pw@127.0.0.1/x"},
+    };
+    for (const QStringList& args : refused) {
+        const CliRun r = zelvarin::testing::RunCli(args, 30000);
+        EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_FALSE(r.err.contains("pw@")) << r.err.toStdString();
+    }
 }
 
 TEST_F(LabCli, ScanJsonRows) {

@@ -392,5 +392,25 @@ TEST_F(RecordEditorTest, EditingARecordRemovedMeanwhileIsReportedNotSaved) {
     EXPECT_EQ(recordCount(), 0);
 }
 
+// Another administrator changed the record after it was opened here: the save is refused with
+// what changed, and the other's change stays.
+TEST_F(RecordEditorTest, EditingARecordChangedMeanwhileIsRefusedNamingWhatChanged) {
+    const QString id = addRecord(QStringLiteral("10.0.0.1"), QStringLiteral("00-00-00-00-00-01"));
+    open(id);
+    FilingRecord theirs;
+    ASSERT_TRUE(ProgramFilingStore().record(id, theirs));
+    theirs.values[4] = QStringLiteral("财务部");
+    ASSERT_TRUE(ProgramFilingStore().update(theirs));
+    form->setBoxText(4, QStringLiteral("张三"));
+    clickSave();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("提示"));
+    EXPECT_TRUE(prompter.shown[0].text.contains(QStringLiteral("已被他人修改（使用部门）")))
+        << prompter.shown[0].text.toStdString();
+    EXPECT_EQ(saved->count(), 0);
+    EXPECT_EQ(stored(id).value(4), QStringLiteral("财务部"));
+    EXPECT_EQ(stored(id).value(5), QString());
+}
+
 }  // namespace
 }  // namespace zelvarin

@@ -350,7 +350,8 @@ TEST(MainWindow, MenusInOrder) {
             Entry(names::kBackupAction, "数据库备份"), Entry(names::kRestoreAction, "数据库恢复"),
             Entry(names::kCompactAction, "数据库压缩"),
             // Entries of our own come after the specified ones.
-            Entry(names::kFilingMenuLine5, "-"), Entry(names::kExpectedOnlineAction, "应在线")}));
+            Entry(names::kFilingMenuLine5, "-"), Entry(names::kExpectedOnlineAction, "应在线"),
+            Entry(names::kDatabaseConnectionAction, "数据库连接...")}));
     EXPECT_EQ(
         Entries(Find<QMenu>(*form, names::kMonitorMenu)),
         (QStringList{
