@@ -376,6 +376,7 @@ TEST_F(MaintenanceTest, AJournalLeftByACrashNeverReachesTheNewDatabase) {
 TEST_F(MaintenanceTest, AWriterKeepingItsConnectionLosesNoCommittedChangeToCompaction) {
     const ino_t inode = Stat(db_).st_ino;
     std::atomic<bool> writing{true};
+    std::atomic<int> compactions{0};
     QHash<int, QString> committed;  // ID -> the last value the writer saw committed
     int refused = 0;
     std::thread writer([&] {
@@ -388,7 +389,10 @@ TEST_F(MaintenanceTest, AWriterKeepingItsConnectionLosesNoCommittedChangeToCompa
                 q.prepare(QStringLiteral("UPDATE 备案表 SET 备注=? WHERE ID=?"));
                 QElapsedTimer clock;
                 clock.start();
-                for (int i = 0; i < 300 && clock.elapsed() < 30000; ++i) {
+                // Writes go on until two compactions have ended, however slow they are.
+                for (int i = 0;
+                     (i < 300 || compactions.load() < 2) && i < 100000 && clock.elapsed() < 30000;
+                     ++i) {
                     const int id = i % 300 + 1;
                     const QString value = QStringLiteral("writer %1").arg(i);
                     q.addBindValue(value);
@@ -404,14 +408,13 @@ TEST_F(MaintenanceTest, AWriterKeepingItsConnectionLosesNoCommittedChangeToCompa
         QSqlDatabase::removeDatabase(name);
         writing = false;
     });
-    int compactions = 0;
-    while (writing && compactions < 500) {
+    while (writing && compactions.load() < 500) {
         const DbResult r = CompactDatabase(db_);
         EXPECT_TRUE(r) << r.description().toStdString();
         ++compactions;
     }
     writer.join();
-    EXPECT_GE(compactions, 2);
+    EXPECT_GE(compactions.load(), 2);
     ASSERT_GT(committed.size(), 250) << refused << " changes refused";
 
     QHash<int, QString> stored;
