@@ -150,6 +150,12 @@ TEST(CliOutput, OutputThatCannotBeWrittenEndsInExitTwo) {
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+
 // Workbooks that a few kilobytes on disk make into gigabytes for a careless reader. Each is
 // refused, nothing is filed, and the program never holds 1 GB: the bound README states.
 class CliHostileWorkbook : public ::testing::Test {
@@ -162,7 +168,12 @@ class CliHostileWorkbook : public ::testing::Test {
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(messagePart))) << run.err.toStdString();
         EXPECT_EQ(FiledRecords(db), 0);
         EXPECT_GT(run.peakKb, 0);
-        EXPECT_LT(run.peakKb, 1024L * 1024) << "peak resident memory " << run.peakKb << " kB";
+        // Under AddressSanitizer every block carries red zones and freed ones wait in
+        // quarantine, so the peak says nothing about the program's own; the bound is for the
+        // real build.
+        if (!kSanitizedBuild) {
+            EXPECT_LT(run.peakKb, 1024L * 1024) << "peak resident memory " << run.peakKb << " kB";
+        }
         std::printf("%s: peak %ld kB\n", qPrintable(QFileInfo(workbook).fileName()), run.peakKb);
     }
 

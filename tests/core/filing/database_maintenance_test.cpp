@@ -389,10 +389,9 @@ TEST_F(MaintenanceTest, AWriterKeepingItsConnectionLosesNoCommittedChangeToCompa
                 q.prepare(QStringLiteral("UPDATE 备案表 SET 备注=? WHERE ID=?"));
                 QElapsedTimer clock;
                 clock.start();
-                // At least 300 changes, and on until a few compactions have run beside them
-                // however the two threads happen to be scheduled.
-                for (int i = 0; (i < 300 || compactions < 3) && i < 30000 &&
-                                clock.elapsed() < 30000;
+                // Writes go on until two compactions have ended, however slow they are.
+                for (int i = 0;
+                     (i < 300 || compactions.load() < 2) && i < 100000 && clock.elapsed() < 30000;
                      ++i) {
                     const int id = i % 300 + 1;
                     const QString value = QStringLiteral("writer %1").arg(i);
@@ -409,13 +408,13 @@ TEST_F(MaintenanceTest, AWriterKeepingItsConnectionLosesNoCommittedChangeToCompa
         QSqlDatabase::removeDatabase(name);
         writing = false;
     });
-    while (writing && compactions < 500) {
+    while (writing && compactions.load() < 500) {
         const DbResult r = CompactDatabase(db_);
         EXPECT_TRUE(r) << r.description().toStdString();
         ++compactions;
     }
     writer.join();
-    EXPECT_GE(compactions, 2);
+    EXPECT_GE(compactions.load(), 2);
     ASSERT_GT(committed.size(), 250) << refused << " changes refused";
 
     QHash<int, QString> stored;
