@@ -5,6 +5,7 @@
 #include "core/export/json_lines.h"
 #include "core/memory/memory_database.h"
 #include "core/memory/memory_json.h"
+#include "core/notify/outbox_store.h"
 #include "core/vendors/mac_vendors.h"
 
 #include <QJsonArray>
@@ -373,8 +374,11 @@ TEST_P(MemoryStoreTest, SensorsAtOnceRaiseEachIncidentOnce) {
             c.sensor = QStringLiteral("sensor%1").arg(s);
             c.findings = findings;
             if (s % 2) std::reverse(c.findings.begin(), c.findings.end());
+            MemoryStore store = conn.store();
+            OutboxWriter outbox({}, {QStringLiteral("webhook")});
+            store.setOpenedIncidentsWriter(&outbox);
             RecordOutcome outcome;
-            const DbResult recorded = conn.store().recordComparison(c, &outcome);
+            const DbResult recorded = store.recordComparison(c, &outcome);
             opened += int(outcome.opened.size());
             const std::lock_guard lock(mutex);
             if (!recorded.ok()) failures << recorded.description();
@@ -385,6 +389,27 @@ TEST_P(MemoryStoreTest, SensorsAtOnceRaiseEachIncidentOnce) {
     const auto incidents = all();
     ASSERT_EQ(incidents.size(), 3);
     for (const Incident& i : incidents) EXPECT_EQ(i.timesSeen, kSensors);
+
+    // One notification queued per incident; senders racing for them claim each one once.
+    QVector<qint64> queued;
+    ASSERT_TRUE(OutboxStore(store().database()).pending(kStart, true, queued).ok());
+    EXPECT_EQ(queued.size(), 3);
+    std::atomic<int> claims{0};
+    std::vector<std::thread> senders;
+    for (int s = 0; s < kSensors; ++s)
+        senders.emplace_back([&, s] {
+            MemoryConnection conn;
+            if (!conn.openForRecording(location()).ok()) return;
+            OutboxStore outbox(conn.store().database());
+            for (const qint64 id : queued) {
+                bool claimed = false;
+                OutboxEntry entry;
+                const QString owner = QStringLiteral("sender%1").arg(s);
+                if (outbox.claim(id, owner, kStart, 120, claimed, entry).ok() && claimed) ++claims;
+            }
+        });
+    for (std::thread& t : senders) t.join();
+    EXPECT_EQ(claims, 3);
 }
 
 ZELVARIN_ON_BOTH_ENGINES(MemoryStoreTest);
