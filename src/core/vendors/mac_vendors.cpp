@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QThread>
 #include <QThreadPool>
 
 #include <cctype>
@@ -146,7 +147,14 @@ const MacVendors& SharedMacVendors() {
 void PreloadMacVendors() {
     // The pool is waited for when the application object goes, so the reading never races
     // the program's exit.
-    QThreadPool::globalInstance()->start([] { SharedMacVendors(); });
+    // At idle priority: the reading must not take the processor from the scan it waits for.
+    QThreadPool::globalInstance()->start([] {
+        QThread* self = QThread::currentThread();
+        const QThread::Priority was = self->priority();
+        self->setPriority(QThread::IdlePriority);
+        SharedMacVendors();
+        self->setPriority(was);
+    });
 }
 
 }  // namespace zelvarin
