@@ -104,6 +104,8 @@ lintian --allow-root --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || true
 echo "lintian says:"
 sed 's/^/  /' "$work/lintian"
 if grep -q '^E: ' "$work/lintian"; then fail "lintian reports errors"; fi
+# Every file the package installs has its checksum, the units under /lib included.
+if grep -q 'file-missing-in-md5sums' "$work/lintian"; then fail "md5sums misses files"; fi
 
 echo "package: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB, installed size $(dpkg-deb -f "$deb" Installed-Size) KiB"
 [ $fails -eq 0 ]
