@@ -153,7 +153,8 @@ void PreloadMacVendors() {
         const QThread::Priority was = self->priority();
         self->setPriority(QThread::IdlePriority);
         SharedMacVendors();
-        self->setPriority(was);
+        // A pool thread that was never given a priority says "inherit", which cannot be set.
+        self->setPriority(was == QThread::InheritPriority ? QThread::NormalPriority : was);
     });
 }
 
