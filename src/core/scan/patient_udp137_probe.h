@@ -24,9 +24,10 @@ struct PatientTiming {
     // Still-silent addresses are asked once more this long after the first round.
     std::chrono::milliseconds repeatAfter{120};
     // How long answers are taken after the last first-round request: a host that delays
-    // its ARP reply and its node status reply by 200 ms each still makes it on first contact
-    // (about 400 ms, up to 470 ms while a whole /24 is being resolved at once).
-    std::chrono::milliseconds window{450};
+    // its ARP reply and its node status reply by 200 ms each, asked last while a whole /24 is
+    // being resolved at once, answered up to about 500 ms after its request on the lab; 450 ms
+    // lost it in most runs once the rows were no longer printed slowly enough to hide that.
+    std::chrono::milliseconds window{520};
 };
 
 // Which asked address a datagram answers: the first walk position of its source address
