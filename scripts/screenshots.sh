@@ -73,7 +73,6 @@ shot() { import -window "$(xdotool getactivewindow)" "$here/docs/$1.png"; }
 # Closes the active window through the window manager, as its close box would: the record
 # editor keeps Escape from dropping typed text.
 close_window() { xdotool key alt+F4; sleep 0.7; }
-peek() { [ -z "${ZELVARIN_SHOTS_DEBUG:-}" ] || import -window root "/tmp/zshot-$1.png"; }
 
 mkdir -p "$here/docs"
 field 269 502 10
@@ -114,13 +113,11 @@ report=$work/findings.html
 click 345 166 1     # 监视
 xdotool key Down Right Down Return
 sleep 1.5
-peek save-dialog
 xdotool type "$report"
 xdotool key Return
 sleep 1
 xdotool key Return  # 是: create the new file
 sleep 3
-peek after-save
 browser=$(command -v chromium || true)
 if [ -n "$browser" ] && [ -s "$report" ]; then
   timeout 60 "$browser" --headless=new --no-sandbox --disable-gpu --hide-scrollbars \

@@ -105,10 +105,10 @@ bool MacVendors::addFile(const QString& path) {
 QString MacVendors::vendorOf(const QString& mac) const {
     const QString hex = MacHex(mac);
     if (hex.isEmpty()) return {};
-    if (QStringView(hex).left(2).toUInt(nullptr, 16) & 0x02) return kLocallyAdministered;
+    const quint64 value = *HexValue(hex.toLatin1());  // 48 bits
+    if ((value >> 40) & 0x02) return kLocallyAdministered;
     for (std::size_t k = kDigits.size(); k-- > 0;) {
-        const auto it =
-            byLength_[k].constFind(*HexValue(QStringView(hex).left(kDigits[k]).toLatin1()));
+        const auto it = byLength_[k].constFind(value >> (4 * (12 - kDigits[k])));
         if (it != byLength_[k].constEnd()) return *it;
     }
     return {};

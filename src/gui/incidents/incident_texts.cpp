@@ -11,7 +11,7 @@ QString IncidentKindText(const QString& kind) {
         {QStringLiteral("mac-filed-with-other"), QStringLiteral("MAC地址备案的是其他IP")},
         {QStringLiteral("mac-not-filed"), QStringLiteral("MAC地址未备案")},
         {kExpectedHostDown, QStringLiteral("应在线主机无响应")},
-        {QStringLiteral("ip-conflict"), QStringLiteral("IP地址冲突")},
+        {kIpConflict, QStringLiteral("IP地址冲突")},
     };
     return kTexts.value(kind, kind);
 }

@@ -96,16 +96,14 @@ NotifySettingsDialog::NotifySettingsDialog(QString settingsPath, SecretStore* se
     f->addRow(QStringLiteral("CA证书文件："), caFile_);
 
     // One label column through all the groups, so that the fields line up.
+    QList<QWidget*> labels;
+    for (QFormLayout* form : findChildren<QFormLayout*>())
+        for (int row = 0; row < form->rowCount(); ++row)
+            if (QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole))
+                labels << label->widget();
     int labelWidth = 0;
-    const QList<QFormLayout*> forms = findChildren<QFormLayout*>();
-    for (QFormLayout* form : forms)
-        for (int row = 0; row < form->rowCount(); ++row)
-            if (QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole))
-                labelWidth = qMax(labelWidth, label->widget()->sizeHint().width());
-    for (QFormLayout* form : forms)
-        for (int row = 0; row < form->rowCount(); ++row)
-            if (QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole))
-                label->widget()->setMinimumWidth(labelWidth);
+    for (QWidget* label : labels) labelWidth = qMax(labelWidth, label->sizeHint().width());
+    for (QWidget* label : labels) label->setMinimumWidth(labelWidth);
 
     auto* testRow = new QHBoxLayout;
     testButton_ = new QPushButton(QStringLiteral("发送测试"), this);
