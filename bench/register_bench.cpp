@@ -1,8 +1,8 @@
 // The register with 100,000 filed records, on SQLite or on a PostgreSQL server:
 //   register_bench LOCATION     (an ipmac.mdb path that does not exist yet, or the URI of an
 //                                empty database; run inside scripts/in-netns.sh)
-// 1. One comparison of a /24 scan as zelvarin-cli check does it, by phase: reading the filing
-//    table, the lookups, recording the run and its findings.
+// 1. One comparison of a /24 scan as zelvarin-cli check does it, by phase: reading the filed
+//    rows the scan can match, the lookups, recording the run and its findings.
 // 2. 20 sensors recording a /24 run each at the same moment, on connections of their own:
 //    wall time, failures reaching the caller, and whether any incident was raised twice.
 #include "core/filing/filing_store.h"
@@ -97,16 +97,22 @@ void OneComparison(const QString& location) {
     const QVector<ScanRow> scan = Subnet(0, kFiled - 300);
     QElapsedTimer t;
     t.start();
+    // What the check reads: the filed rows the scanned addresses can match.
+    QStringList ips, macs;
+    QVector<AddressPair> rows;
+    for (const ScanRow& r : scan) {
+        rows.append({r.ip, r.mac});
+        ips << r.ip;
+        macs << r.mac;
+    }
     const auto reader = FilingReaderFor(location);
     QVector<FilingRecord> records;
-    if (!FilingStore(*reader).addresses(records)) std::abort();
+    if (!FilingStore(*reader).addressesMatching(ips, macs, records)) std::abort();
     QVector<AddressPair> filed;
     filed.reserve(records.size());
     for (const FilingRecord& r : records) filed.append({r.ip(), r.mac()});
     const double read = Ms(t);
     t.restart();
-    QVector<AddressPair> rows;
-    for (const ScanRow& r : scan) rows.append({r.ip, r.mac});
     const FullComparison result = CompareAll(rows, FilingLookup(filed), CompareChecks{});
     const double compare = Ms(t);
     t.restart();

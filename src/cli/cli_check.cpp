@@ -116,8 +116,7 @@ int RunCliCheck(const QStringList& args, std::FILE* out, std::FILE* err) {
 
     // The register first: a check against a database that is not there scans nothing.
     QString error;
-    const auto filing = LoadFilingRows(db, error);
-    if (!filing) {
+    if (!LoadFilingRows(db, {}, error)) {
         PrintLine(err, error);
         return 2;
     }
@@ -141,6 +140,11 @@ int RunCliCheck(const QStringList& args, std::FILE* out, std::FILE* err) {
         PrintLine(err, outcome.summary);
         scanRows += rangeRows;
         runs.append(RunRecordFrom(plan, startedAt, std::move(rangeRows), false, sensor));
+    }
+    const auto filing = LoadFilingRows(db, rows, error);
+    if (!filing) {
+        PrintLine(err, error);
+        return 2;
     }
     FullComparison result = CompareAll(rows, FilingLookup(*filing), ChecksFrom(cl));
     for (const ScanRow& row : scanRows) AddIpConflict(result, row.ip, row.mac, row.otherMacs);

@@ -32,10 +32,19 @@ std::optional<QVector<AddressPair>> LoadScanRows(const QString& path, QString& e
 
 }  // namespace
 
-std::optional<QVector<AddressPair>> LoadFilingRows(const QString& path, QString& error) {
+std::optional<QVector<AddressPair>> LoadFilingRows(const QString& path,
+                                                   const QVector<AddressPair>& scanned,
+                                                   QString& error) {
+    QStringList ips, macs;
+    ips.reserve(scanned.size());
+    macs.reserve(scanned.size());
+    for (const AddressPair& row : scanned) {
+        ips << row.ip;
+        macs << row.mac;
+    }
     const auto reader = FilingReaderFor(path);
     QVector<FilingRecord> records;
-    if (const DbResult r = FilingStore(*reader).addresses(records); !r) {
+    if (const DbResult r = FilingStore(*reader).addressesMatching(ips, macs, records); !r) {
         error = DisplayLocation(path) + QStringLiteral(": ") + r.description();
         return std::nullopt;
     }
@@ -96,7 +105,7 @@ std::optional<FullComparison> CompareInputs(const CommandLine& cl, std::FILE* er
 
     QString error;
     const auto scanRows = LoadScanRows(scanPath, error);
-    const auto filingRows = scanRows ? LoadFilingRows(dbPath, error) : std::nullopt;
+    const auto filingRows = scanRows ? LoadFilingRows(dbPath, *scanRows, error) : std::nullopt;
     if (!filingRows) {
         PrintLine(err, error);
         return std::nullopt;

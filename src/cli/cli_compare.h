@@ -22,9 +22,12 @@ int RunCliReport(const QStringList& args, std::FILE* out, std::FILE* err);
 
 // The findings as the findings list holds them after a full comparison at `at` (one time
 // stamp, one finding per row), written as the TXT or HTML report. Empty text on success.
-// The filing table's addresses in ID order, the order of a freshly filled filing list. The
-// file is opened read-only: a shell command must never create or change a database.
-std::optional<QVector<AddressPair>> LoadFilingRows(const QString& path, QString& error);
+// The filing table's addresses that a comparison of `scanned` can find, in ID order (the
+// order of a freshly filled filing list): a large register is not read whole. The file is
+// opened read-only: a shell command must never create or change a database.
+std::optional<QVector<AddressPair>> LoadFilingRows(const QString& path,
+                                                   const QVector<AddressPair>& scanned,
+                                                   QString& error);
 
 // --no-ip-check and --no-mac-check, and what they ask for.
 void AddCheckOptions(CommandLine& cl);

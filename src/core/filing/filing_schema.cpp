@@ -137,6 +137,21 @@ DbResult CreateFilingSchema(const QSqlDatabase& db) {
     QSqlQuery q(db);
     for (const QString& sql : statements)
         if (!q.exec(sql)) return FromSqlError(q.lastError());
+    return server ? AddServerFilingIndexes(db) : DbResult();
+}
+
+QString ServerNonAsciiAddressCondition() {
+    return QStringLiteral(
+        "octet_length(\"IP地址\") <> char_length(\"IP地址\") OR "
+        "octet_length(\"MAC地址\") <> char_length(\"MAC地址\")");
+}
+
+DbResult AddServerFilingIndexes(const QSqlDatabase& db) {
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"备案表_非ASCII地址\" ON ") +
+                Quoted(FilingTableName()) + QStringLiteral(" (\"ID\") WHERE ") +
+                ServerNonAsciiAddressCondition()))
+        return FromSqlError(q.lastError());
     return {};
 }
 

@@ -26,6 +26,12 @@ inline constexpr int kFilingListIdColumn = kFilingColumnCount;
 
 // Creates the filing table and the lookup indexes on IP and MAC in an empty database.
 DbResult CreateFilingSchema(const QSqlDatabase& db);
+// On a server, the partial index of the rows whose IP or MAC is not plain ASCII text (as a
+// rule none), which a comparison reads besides the rows its addresses find; made when
+// missing, so that `db init` brings an older register up to date.
+DbResult AddServerFilingIndexes(const QSqlDatabase& db);
+// Its condition, which a query must state as written to use it.
+QString ServerNonAsciiAddressCondition();
 
 // Whether the existing file at path is an SQLite database holding the filing table with its
 // columns in stored order. Reads only: the file is never written, whatever it holds.

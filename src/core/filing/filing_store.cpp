@@ -1,7 +1,12 @@
 #include "core/filing/filing_store.h"
 
 #include "core/filing/filing_queries.h"
+#include "core/filing/filing_schema.h"
 #include "core/filing/located_engine.h"
+#include "core/filing/sql_dialect.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -70,15 +75,22 @@ DbResult FilingStore::records(QVector<FilingRecord>& out) const {
     return select(AllRecordsById(), out);
 }
 
-DbResult FilingStore::addresses(QVector<FilingRecord>& out) const {
+namespace {
+
+const QString kAddressColumns =
+    QStringLiteral("SELECT \"ID\", \"IP地址\", \"MAC地址\" FROM \"备案表\"");
+
+// The ID, IP and MAC of the rows a statement reads (sorted on the first column).
+DbResult ReadAddresses(FilingEngine& engine, const QString& sql, const QVariantList& values,
+                       QVector<FilingRecord>& out) {
     out.clear();
-    Action action(engine_);
+    Action action(engine);
     if (DbResult r = action.open(DbAccess::Read); !r) return r;
-    QSqlQuery q(engine_.connection());
+    QSqlQuery q(engine.connection());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT \"ID\", \"IP地址\", \"MAC地址\" FROM \"备案表\" ORDER BY "
-                               "\"ID\"")))
-        return FromSqlError(q.lastError());
+    if (!q.prepare(sql)) return FromSqlError(q.lastError());
+    for (qsizetype i = 0; i < values.size(); ++i) q.bindValue(int(i), values.at(i));
+    if (!q.exec()) return FromSqlError(q.lastError());
     while (q.next()) {
         FilingRecord record;
         for (int i = 0; i < 3; ++i)
@@ -87,6 +99,66 @@ DbResult FilingStore::addresses(QVector<FilingRecord>& out) const {
     }
     if (q.lastError().isValid()) return FromSqlError(q.lastError());
     return {};
+}
+
+// The rows whose IP or MAC equals a key (both keys JSON arrays of upper-cased texts) without
+// regard to ASCII case, found through the two address indexes; then, in one pass over the
+// table, those only the comparison's own case rules can judge: text that is not plain ASCII,
+// numbers that tables of other tools keep in the columns (SQLite and the comparison may write
+// them differently), and nulls where an empty text is a key, since a null reads as empty.
+QString MatchingAddresses(SqlDialect dialect, bool emptyIp, bool emptyMac) {
+    const QString ip = QStringLiteral("\"IP地址\""), mac = QStringLiteral("\"MAC地址\"");
+    QString keyed, judged;
+    if (dialect == SqlDialect::Postgres) {
+        const QString equalsKey = QStringLiteral(
+            "upper(%1) = ANY(ARRAY(SELECT json_array_elements_text(CAST(? AS json))))");
+        keyed = equalsKey.arg(ip) + QStringLiteral(" OR ") + equalsKey.arg(mac);
+        judged = ServerNonAsciiAddressCondition();  // as its partial index states it
+    } else {
+        const QString equalsKey =
+            QStringLiteral("%1 COLLATE NOCASE IN (SELECT value FROM json_each(?))");
+        const QString notAscii = QStringLiteral(
+            "typeof(%1) NOT IN ('text', 'null') OR length(CAST(%1 AS BLOB)) <> length(%1)");
+        keyed = equalsKey.arg(ip) + QStringLiteral(" OR ") + equalsKey.arg(mac);
+        judged = notAscii.arg(ip) + QStringLiteral(" OR ") + notAscii.arg(mac);
+    }
+    QString sql = kAddressColumns + QStringLiteral(" WHERE ") + keyed + QStringLiteral(" UNION ") +
+                  kAddressColumns + QStringLiteral(" WHERE ") + judged;
+    // Apart, so that the condition above stays the partial index's own.
+    QStringList nulls;
+    if (emptyIp) nulls << ip + QStringLiteral(" IS NULL");
+    if (emptyMac) nulls << mac + QStringLiteral(" IS NULL");
+    if (!nulls.isEmpty())
+        sql += QStringLiteral(" UNION ") + kAddressColumns + QStringLiteral(" WHERE ") +
+               nulls.join(QStringLiteral(" OR "));
+    return sql + QStringLiteral(" ORDER BY 1");
+}
+
+QString JsonArray(const QStringList& keys) {
+    return QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact));
+}
+
+}  // namespace
+
+DbResult FilingStore::addresses(QVector<FilingRecord>& out) const {
+    return ReadAddresses(engine_, kAddressColumns + QStringLiteral(" ORDER BY \"ID\""), {}, out);
+}
+
+DbResult FilingStore::addressesMatching(const QStringList& ips, const QStringList& macs,
+                                        QVector<FilingRecord>& out) const {
+    // The comparison upper-cases both sides; ASCII folds the same on the database.
+    const auto keys = [](const QStringList& values) {
+        QStringList upper;
+        upper.reserve(values.size());
+        for (const QString& v : values) upper << v.toUpper();
+        upper.removeDuplicates();
+        return upper;
+    };
+    const QStringList ipKeys = keys(ips), macKeys = keys(macs);
+    const QString sql = MatchingAddresses(engine_.dialect(), ipKeys.contains(QString()),
+                                          macKeys.contains(QString()));
+    return ReadAddresses(engine_, sql, {JsonArray(ipKeys), JsonArray(macKeys)}, out);
 }
 
 DbResult FilingStore::record(const QString& id, FilingRecord& out) const {

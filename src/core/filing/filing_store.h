@@ -31,6 +31,13 @@ class FilingStore {
     // The same with the ID, IP and MAC only (the other values empty): what a comparison
     // needs, read without the other fourteen columns of a large table.
     DbResult addresses(QVector<FilingRecord>& out) const;
+    // The same, narrowed on the database to the rows a comparison of these scanned addresses
+    // can find: those whose IP equals one of `ips` or whose MAC equals one of `macs` without
+    // regard to ASCII case, and every row whose IP or MAC is not plain ASCII text (only the
+    // comparison's own case rules can tell whether it matches). A comparison against these
+    // rows finds what one against addresses() finds, without reading a large table whole.
+    DbResult addressesMatching(const QStringList& ips, const QStringList& macs,
+                               QVector<FilingRecord>& out) const;
     // The record with this ID; kDbErrNoCurrentRecord when the table no longer holds it.
     DbResult record(const QString& id, FilingRecord& out) const;
     // The records filed with this IP (MAC) address, as given but without regard to case.

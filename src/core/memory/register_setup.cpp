@@ -30,7 +30,8 @@ DbResult InitServer(const PostgresTarget& target, QString* said) {
         for (const QString& table : RegisterTableNames())
             if (HasTable(db, table)) taken << table;
         if (ours) {
-            result = memory.ensureSchema();
+            result = AddServerFilingIndexes(db);
+            if (result) result = memory.ensureSchema();
             *said = QStringLiteral("数据库 ") + target.displayName() +
                     QStringLiteral(" 已是备案数据库，表结构已是最新。");
         } else if (!taken.isEmpty()) {

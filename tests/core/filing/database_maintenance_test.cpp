@@ -408,10 +408,16 @@ TEST_F(MaintenanceTest, AWriterKeepingItsConnectionLosesNoCommittedChangeToCompa
         QSqlDatabase::removeDatabase(name);
         writing = false;
     });
-    while (writing && compactions.load() < 500) {
+    // A writer that never pauses may keep the lock from a compaction for its whole wait (a
+    // loaded machine makes that likely); the compaction then says the database is locked
+    // and changes nothing, which loses nothing either.
+    constexpr int kSqliteBusy = 5;
+    for (int attempts = 0; writing && compactions.load() < 500 && attempts < 1000; ++attempts) {
         const DbResult r = CompactDatabase(db_);
-        EXPECT_TRUE(r) << r.description().toStdString();
-        ++compactions;
+        if (r)
+            ++compactions;
+        else
+            EXPECT_EQ(r.number(), kSqliteBusy) << r.description().toStdString();
     }
     writer.join();
     EXPECT_GE(compactions.load(), 2);

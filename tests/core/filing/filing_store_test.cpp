@@ -1,5 +1,6 @@
 #include "core/filing/filing_store.h"
 #include "core/filing/db_location.h"
+#include "core/monitor/comparison.h"
 
 #include "common/engine_fixture.h"
 #include "common/filing_fixture.h"
@@ -139,6 +140,49 @@ TEST_P(FilingEngines, LookupsIgnoreCaseAndMatchValuesAsText) {
     EXPECT_EQ(Ids(found), QStringList({quoted.id()}));
     ASSERT_TRUE(store().recordsByIp("10.0.0.3", found));
     EXPECT_TRUE(found.isEmpty());
+}
+
+// The rows read for a comparison are narrowed on the database to those the scanned addresses
+// can match, and the comparison over them finds exactly what it finds over the whole table:
+// ASCII case ignored through the indexes, text that folds only by the comparison's own rules
+// (the "ﬀ" ligature upper-cases to "FF"), a null MAC matching an empty one, duplicates in ID
+// order. Rows no scanned address can match stay on the database.
+TEST_P(FilingEngines, AddressesForAComparisonFindWhatTheWholeTableFinds) {
+    const QVector<AddressPair> filed = {
+        {"10.0.0.5", "00-00-00-00-00-99"},     {"10.0.0.1", "00-0a-e4-20-53-57"},
+        {"HOST-A", "00-00-00-00-00-0A"},       {"10.0.0.5", "00-00-00-00-00-05"},
+        {"10.0.0.8", "00-16-3e-\uFB00-00-01"}, {"10.0.0.7", ""},
+        {"10.9.9.9", "00-00-00-00-09-09"},     {"10.9.9.8", "00-00-00-00-09-08"},
+    };
+    QStringList ids;
+    for (const AddressPair& f : filed) {
+        FilingRecord r = Record(f.ip, f.mac);
+        ASSERT_TRUE(store().add(r));
+        ids << r.id();
+    }
+    const QVector<AddressPair> scan = {
+        {"10.0.0.1", "00-0A-E4-20-53-57"}, {"host-a", "00-00-00-00-00-0a"},
+        {"10.0.0.9", "00-16-3E-FF-00-01"}, {"10.0.0.7", ""},
+        {"10.0.0.5", "00-00-00-00-00-05"}, {"10.0.0.6", "00-00-00-00-00-06"}};
+    QStringList ips, macs;
+    for (const AddressPair& p : scan) ips << p.ip, macs << p.mac;
+    const auto pairs = [](const QVector<FilingRecord>& records) {
+        QVector<AddressPair> out;
+        for (const FilingRecord& r : records) out.append({r.ip(), r.mac()});
+        return out;
+    };
+    QVector<FilingRecord> all, matching;
+    ASSERT_TRUE(store().addresses(all));
+    ASSERT_TRUE(store().addressesMatching(ips, macs, matching));
+    EXPECT_EQ(Ids(matching), ids.mid(0, 6));
+    const FullComparison whole = CompareAll(scan, FilingLookup(pairs(all)), CompareChecks{});
+    const FullComparison narrowed =
+        CompareAll(scan, FilingLookup(pairs(matching)), CompareChecks{});
+    EXPECT_EQ(narrowed.findings, whole.findings);
+    // The ligature row and the empty MAC were read, and told apart as the whole table does.
+    EXPECT_TRUE(narrowed.findings.contains(
+        FindingMacFiledWithOther("00-16-3E-FF-00-01", "10.0.0.9", "10.0.0.8")));
+    EXPECT_FALSE(narrowed.findings.contains(FindingMacNotFiled("", "10.0.0.7")));
 }
 
 // A record gone since the caller saw it: reading, changing and deleting it are errors, and a
