@@ -96,7 +96,16 @@ double Ms(QElapsedTimer& t) {
 void OneComparison(const QString& location) {
     const QVector<ScanRow> scan = Subnet(0, kFiled - 300);
     QElapsedTimer t;
+    // What reaching the register alone costs (each phase below opens a connection of its own,
+    // as the CLI does): a reader opened, its table checked, closed again.
     t.start();
+    {
+        const auto probe = FilingReaderFor(location);
+        if (!probe->open(DbAccess::Read)) std::abort();
+        probe->close();
+    }
+    const double connect = Ms(t);
+    t.restart();
     // What the check reads: the filed rows the scanned addresses can match.
     QStringList ips, macs;
     QVector<AddressPair> rows;
@@ -129,8 +138,9 @@ void OneComparison(const QString& location) {
     const double record = Ms(t);
     std::printf(
         "one /24 comparison against %d records: read %.1f ms, compare %.1f ms, "
-        "record %.1f ms (%lld findings), total %.1f ms\n",
-        kFiled, read, compare, record, qlonglong(result.details.size()), read + compare + record);
+        "record %.1f ms (%lld findings), total %.1f ms; one connection alone %.1f ms\n",
+        kFiled, read, compare, record, qlonglong(result.details.size()), read + compare + record,
+        connect);
 }
 
 void SensorsAtOnce(const QString& location) {

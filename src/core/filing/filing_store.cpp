@@ -5,9 +5,6 @@
 #include "core/filing/located_engine.h"
 #include "core/filing/sql_dialect.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -110,13 +107,13 @@ QString MatchingAddresses(SqlDialect dialect, bool emptyIp, bool emptyMac) {
     const QString ip = QStringLiteral("\"IP地址\""), mac = QStringLiteral("\"MAC地址\"");
     QString keyed, judged;
     if (dialect == SqlDialect::Postgres) {
-        const QString equalsKey = QStringLiteral(
-            "upper(%1) = ANY(ARRAY(SELECT json_array_elements_text(CAST(? AS json))))");
+        const QString equalsKey = QStringLiteral("upper(%1) = ANY(ARRAY(") +
+                                  TextsOfBoundList(dialect) + QStringLiteral("))");
         keyed = equalsKey.arg(ip) + QStringLiteral(" OR ") + equalsKey.arg(mac);
         judged = ServerNonAsciiAddressCondition();  // as its partial index states it
     } else {
         const QString equalsKey =
-            QStringLiteral("%1 COLLATE NOCASE IN (SELECT value FROM json_each(?))");
+            QStringLiteral("%1 COLLATE NOCASE IN (") + TextsOfBoundList(dialect) + u')';
         const QString notAscii = QStringLiteral(
             "typeof(%1) NOT IN ('text', 'null') OR length(CAST(%1 AS BLOB)) <> length(%1)");
         keyed = equalsKey.arg(ip) + QStringLiteral(" OR ") + equalsKey.arg(mac);
@@ -132,11 +129,6 @@ QString MatchingAddresses(SqlDialect dialect, bool emptyIp, bool emptyMac) {
         sql += QStringLiteral(" UNION ") + kAddressColumns + QStringLiteral(" WHERE ") +
                nulls.join(QStringLiteral(" OR "));
     return sql + QStringLiteral(" ORDER BY 1");
-}
-
-QString JsonArray(const QStringList& keys) {
-    return QString::fromUtf8(
-        QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact));
 }
 
 }  // namespace
@@ -158,7 +150,7 @@ DbResult FilingStore::addressesMatching(const QStringList& ips, const QStringLis
     const QStringList ipKeys = keys(ips), macKeys = keys(macs);
     const QString sql = MatchingAddresses(engine_.dialect(), ipKeys.contains(QString()),
                                           macKeys.contains(QString()));
-    return ReadAddresses(engine_, sql, {JsonArray(ipKeys), JsonArray(macKeys)}, out);
+    return ReadAddresses(engine_, sql, {BoundList(ipKeys), BoundList(macKeys)}, out);
 }
 
 DbResult FilingStore::record(const QString& id, FilingRecord& out) const {

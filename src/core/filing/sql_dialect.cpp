@@ -1,5 +1,7 @@
 #include "core/filing/sql_dialect.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -46,6 +48,17 @@ QString InsertGivingId(SqlDialect dialect, const QString& insert) {
 qint64 InsertedId(SqlDialect dialect, QSqlQuery& q) {
     if (dialect == SqlDialect::Sqlite) return q.lastInsertId().toLongLong();
     return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+QString TextsOfBoundList(SqlDialect dialect) {
+    return dialect == SqlDialect::Postgres
+               ? QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))")
+               : QStringLiteral("SELECT value FROM json_each(?)");
+}
+
+QString BoundList(const QStringList& texts) {
+    return QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
 }
 
 bool HasTable(const QSqlDatabase& db, const QString& name) {

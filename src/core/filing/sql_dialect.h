@@ -28,6 +28,11 @@ QString LimitClause(int limit);
 QString InsertGivingId(SqlDialect dialect, const QString& insert);
 qint64 InsertedId(SqlDialect dialect, QSqlQuery& q);
 
+// A list of texts of any length bound as one value: TextsOfBoundList() is a subquery giving
+// them one row each, to bind BoundList(texts) for.
+QString TextsOfBoundList(SqlDialect dialect);
+QString BoundList(const QStringList& texts);
+
 // Names of the tables a database holds that would collide with ours.
 bool HasTable(const QSqlDatabase& db, const QString& name);
 

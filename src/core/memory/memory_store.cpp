@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <tuple>
 
 namespace zelvarin {
 
@@ -92,6 +93,24 @@ DbResult Once(const QSqlDatabase& db, const QString& sql, const QVariantList& va
     if (DbResult r = Prepare(q, sql); !r) return r;
     if (DbResult r = Run(q, values); !r) return r;
     if (affected) *affected = q.numRowsAffected();
+    return {};
+}
+
+// Inserts rows a few hundred to a statement: "head VALUES marks, marks, ... tail", the values
+// of each row bound in order. Far fewer round trips to a server than a statement per row.
+DbResult InsertRows(const QSqlDatabase& db, const QString& head, const QString& marks,
+                    const QString& tail, const QVector<QVariantList>& rows) {
+    constexpr qsizetype kRowsPerStatement = 200;
+    for (qsizetype from = 0; from < rows.size(); from += kRowsPerStatement) {
+        const qsizetype n = std::min(kRowsPerStatement, rows.size() - from);
+        QStringList all(n, marks);
+        QVariantList values;
+        for (qsizetype i = from; i < from + n; ++i) values += rows.at(i);
+        if (DbResult r =
+                Once(db, head + QStringLiteral(" VALUES ") + all.join(u',') + tail, values);
+            !r)
+            return r;
+    }
     return {};
 }
 
@@ -380,36 +399,29 @@ DbResult MemoryStore::writeScan(const ScanRunRecord& run, RecordOutcome* outcome
     if (DbResult r = Run(q, {run.rangeKey}); !r) return r;
     while (q.next()) previous[q.value(0).toString()].append(q.value(1).toString());
 
-    QSqlQuery macKnown(db_), pairKnown(db_), upsert(db_);
-    if (DbResult r = Prepare(macKnown, QStringLiteral("SELECT 1 FROM sightings WHERE mac = ? "
-                                                      "LIMIT 1"));
+    // What the sightings knew of these MACs before the run, read at once and kept up to date
+    // host by host below, as if each were written before the next is looked at.
+    QSet<QString> macsSeen, pairsSeen;
+    QStringList macs;
+    for (const ScanRow& row : answering) macs << row.mac;
+    macs.removeDuplicates();
+    if (DbResult r = Prepare(q, QStringLiteral("SELECT ip, mac FROM sightings WHERE mac IN (") +
+                                    TextsOfBoundList(dialect) + u')');
         !r)
         return r;
-    if (DbResult r = Prepare(pairKnown, QStringLiteral("SELECT 1 FROM sightings WHERE ip = ? AND "
-                                                       "mac = ?"));
-        !r)
-        return r;
-    if (DbResult r = Prepare(
-            upsert, QStringLiteral("INSERT INTO sightings (ip, mac, name, workgroup, first_seen, "
-                                   "last_seen, times_seen, sensor) VALUES (?, ?, ?, ?, ?, ?, 1, "
-                                   "?) ON CONFLICT (ip, mac) DO UPDATE SET name = excluded.name, "
-                                   "workgroup = excluded.workgroup, last_seen = "
-                                   "excluded.last_seen, times_seen = sightings.times_seen + 1, "
-                                   "sensor = excluded.sensor"));
-        !r)
-        return r;
+    if (DbResult r = Run(q, {BoundList(macs)}); !r) return r;
+    while (q.next()) {
+        macsSeen.insert(q.value(1).toString());
+        pairsSeen.insert(q.value(0).toString() + u'\n' + q.value(1).toString());
+    }
 
     QVector<RunChange> changes;
     QHash<QString, QStringList> current;
     for (const ScanRow& row : answering) {
-        if (DbResult r = Run(macKnown, {row.mac}); !r) return r;
-        const bool macSeenBefore = macKnown.next();
-        if (DbResult r = Run(pairKnown, {row.ip, row.mac}); !r) return r;
-        const bool pairSeenBefore = pairKnown.next();
-        if (DbResult r = Run(upsert, {row.ip, row.mac, row.computerName, row.workgroup,
-                                      Seconds(run.at), Seconds(run.at), run.sensor});
-            !r)
-            return r;
+        const bool macSeenBefore = macsSeen.contains(row.mac);
+        const bool pairSeenBefore = pairsSeen.contains(row.ip + u'\n' + row.mac);
+        macsSeen.insert(row.mac);
+        pairsSeen.insert(row.ip + u'\n' + row.mac);
         if (hadPrevious && !macSeenBefore)
             changes.append({ChangeKind::NewMac, row.ip, row.mac, QString(), run.rangeKey, run.at});
         const auto before = previous.constFind(row.ip);
@@ -423,17 +435,39 @@ DbResult MemoryStore::writeScan(const ScanRunRecord& run, RecordOutcome* outcome
             for (const QString& mac : it.value())
                 changes.append({ChangeKind::Gone, it.key(), mac, QString(), run.rangeKey, run.at});
 
+    // The hosts in one order for every recorder, so that sensors sharing some lock them alike.
+    QVector<ScanRow> ordered = answering;
+    std::sort(ordered.begin(), ordered.end(), [](const ScanRow& a, const ScanRow& b) {
+        return std::tie(a.ip, a.mac) < std::tie(b.ip, b.mac);
+    });
+    QVector<QVariantList> sightings, hosts;
+    for (const ScanRow& row : ordered) {
+        sightings.append({row.ip, row.mac, row.computerName, row.workgroup, Seconds(run.at),
+                          Seconds(run.at), run.sensor});
+        hosts.append({run.rangeKey, row.ip, row.mac});
+    }
+    if (DbResult r = InsertRows(db_,
+                                QStringLiteral("INSERT INTO sightings (ip, mac, name, workgroup, "
+                                               "first_seen, last_seen, times_seen, sensor)"),
+                                QStringLiteral("(?, ?, ?, ?, ?, ?, 1, ?)"),
+                                QStringLiteral(" ON CONFLICT (ip, mac) DO UPDATE SET name = "
+                                               "excluded.name, workgroup = excluded.workgroup, "
+                                               "last_seen = excluded.last_seen, times_seen = "
+                                               "sightings.times_seen + 1, sensor = "
+                                               "excluded.sensor"),
+                                sightings);
+        !r)
+        return r;
     if (DbResult r = Once(db_, QStringLiteral("DELETE FROM range_hosts WHERE range_key = ?"),
                           {run.rangeKey});
         !r)
         return r;
     // Two sensors covering the same range at once may both write its hosts.
-    if (DbResult r = Prepare(q, QStringLiteral("INSERT INTO range_hosts (range_key, ip, mac) "
-                                               "VALUES (?, ?, ?) ON CONFLICT DO NOTHING"));
+    if (DbResult r = InsertRows(db_, QStringLiteral("INSERT INTO range_hosts (range_key, ip, mac)"),
+                                QStringLiteral("(?, ?, ?)"),
+                                QStringLiteral(" ON CONFLICT DO NOTHING"), hosts);
         !r)
         return r;
-    for (const ScanRow& row : answering)
-        if (DbResult r = Run(q, {run.rangeKey, row.ip, row.mac}); !r) return r;
     if (DbResult r = Prepare(q, QStringLiteral("INSERT INTO run_changes (run_id, kind, ip, mac, "
                                                "old_mac) VALUES (?, ?, ?, ?, ?)"));
         !r)
@@ -517,23 +551,32 @@ DbResult MemoryStore::writeComparison(const ComparisonRecord& comparison, Record
         checkedKinds << QStringLiteral("ip-filed-for-other") << QStringLiteral("ip-not-assigned");
     if (comparison.checks.macCheck)
         checkedKinds << QStringLiteral("mac-filed-with-other") << QStringLiteral("mac-not-filed");
+    // The live incidents of the compared addresses, read at once: closing one below touches
+    // no other address's.
+    QStringList ips;
+    for (const AddressPair& pair : comparison.compared) ips << pair.ip;
+    ips.removeDuplicates();
     QSqlQuery live(db_);
-    if (DbResult r = Prepare(live, QStringLiteral("SELECT kind FROM incidents WHERE ip = ? AND "
-                                                  "mac = ? AND state <> 'closed'"));
+    if (DbResult r = Prepare(live, QStringLiteral("SELECT ip, mac, kind FROM incidents WHERE "
+                                                  "state <> 'closed' AND ip IN (") +
+                                       TextsOfBoundList(DialectOf(db_)) + u')');
         !r)
         return r;
+    if (DbResult r = Run(live, {BoundList(ips)}); !r) return r;
+    QHash<QString, QStringList> liveKinds;
+    while (live.next())
+        liveKinds[live.value(0).toString() + u'\n' + live.value(1).toString()].append(
+            live.value(2).toString());
     QSet<QString> done;
     for (const AddressPair& pair : comparison.compared) {
         const QString mac = Upper(pair.mac);
-        if (pair.mac == kNoAnswerMarker || done.contains(pair.ip + u'\n' + mac)) continue;
-        done.insert(pair.ip + u'\n' + mac);
-        if (DbResult r = Run(live, {pair.ip, mac}); !r) return r;
+        const QString address = pair.ip + u'\n' + mac;
+        if (pair.mac == kNoAnswerMarker || done.contains(address)) continue;
+        done.insert(address);
         QStringList corrected;
-        while (live.next()) {
-            const QString kind = live.value(0).toString();
+        for (const QString& kind : liveKinds.value(address))
             if (checkedKinds.contains(kind) && !found.contains(Identity(kind, pair.ip, mac)))
                 corrected.append(kind);
-        }
         for (const QString& kind : corrected)
             if (DbResult r = incidents.close(kClosedCorrected, kind, pair.ip, mac); !r) return r;
     }
