@@ -43,10 +43,12 @@ DbResult OpenPostgresConnection(const PostgresTarget& target, const QString& con
 
 DbResult CheckPostgresFilingTable(const QSqlDatabase& db, const QString& displayName) {
     QSqlQuery q(db);
+    // Straight from the catalog: the information schema's views cost a fresh connection
+    // some 15 ms.
     q.prepare(
-        QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
-                       "table_schema = current_schema() AND table_name = ? ORDER BY "
-                       "ordinal_position"));
+        QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = "
+                       "to_regclass(quote_ident(current_schema()) || '.' || quote_ident(?)) "
+                       "AND attnum > 0 AND NOT attisdropped ORDER BY attnum"));
     q.addBindValue(FilingTableName());
     if (!q.exec()) return FromSqlError(q.lastError());
     QStringList columns;

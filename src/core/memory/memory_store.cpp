@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 
 namespace zelvarin {
@@ -96,20 +97,23 @@ DbResult Once(const QSqlDatabase& db, const QString& sql, const QVariantList& va
     return {};
 }
 
-// Inserts rows a few hundred to a statement: "head VALUES marks, marks, ... tail", the values
-// of each row bound in order. Far fewer round trips to a server than a statement per row.
-DbResult InsertRows(const QSqlDatabase& db, const QString& head, const QString& marks,
-                    const QString& tail, const QVector<QVariantList>& rows) {
+// Runs "head marks, marks, ... tail" over the rows a few hundred at a time, `leading` and then
+// the values of each row bound in order, and hands every statement's result rows to `each`.
+// Far fewer round trips to a server than a statement per row.
+DbResult InChunks(const QSqlDatabase& db, const QString& head, const QString& marks,
+                  const QString& tail, const QVector<QVariantList>& rows,
+                  const std::function<void(QSqlQuery&)>& each = {},
+                  const QVariantList& leading = {}) {
     constexpr qsizetype kRowsPerStatement = 200;
     for (qsizetype from = 0; from < rows.size(); from += kRowsPerStatement) {
         const qsizetype n = std::min(kRowsPerStatement, rows.size() - from);
-        QStringList all(n, marks);
-        QVariantList values;
+        QVariantList values = leading;
         for (qsizetype i = from; i < from + n; ++i) values += rows.at(i);
-        if (DbResult r =
-                Once(db, head + QStringLiteral(" VALUES ") + all.join(u',') + tail, values);
-            !r)
-            return r;
+        QSqlQuery q(db);
+        if (DbResult r = Prepare(q, head + QStringList(n, marks).join(u',') + tail); !r) return r;
+        if (DbResult r = Run(q, values); !r) return r;
+        if (each)
+            while (q.next()) each(q);
     }
     return {};
 }
@@ -202,6 +206,12 @@ DbResult LoadIgnoreRules(const QSqlDatabase& db, QVector<IgnoreRule>& out) {
     return {};
 }
 
+// A finding as the incidents keep it.
+struct Seen {
+    QString kind, ip, mac, filed;
+    QString identity() const { return Identity(kind, ip, mac); }
+};
+
 // The incident rules that one recording applies, over one open transaction.
 class IncidentWriter {
   public:
@@ -210,25 +220,7 @@ class IncidentWriter {
 
     DbResult prepare() {
         if (DbResult r = LoadIgnoreRules(db_, rules_); !r) return r;
-        update_ = QSqlQuery(db_);
-        insert_ = QSqlQuery(db_);
         close_ = QSqlQuery(db_);
-        if (DbResult r =
-                Prepare(update_, QStringLiteral("UPDATE incidents SET last_seen = ?, times_seen = "
-                                                "times_seen + 1, filed = ? WHERE kind = ? AND ip = "
-                                                "? AND mac = ? AND state <> 'closed'"));
-            !r)
-            return r;
-        if (DbResult r = Prepare(
-                insert_, InsertGivingId(DialectOf(db_),
-                                        QStringLiteral("INSERT INTO incidents (kind, ip, mac, "
-                                                       "filed, state, first_seen, last_seen, "
-                                                       "times_seen, sensor) VALUES (?, ?, ?, "
-                                                       "?, 'open', ?, ?, 1, ?) ON CONFLICT (kind, "
-                                                       "ip, mac) WHERE state <> 'closed' DO "
-                                                       "NOTHING")));
-            !r)
-            return r;
         return Prepare(close_, QStringLiteral("UPDATE incidents SET state = 'closed', reason = ? "
                                               "WHERE kind = ? AND ip = ? AND mac = ? AND state "
                                               "<> 'closed'"));
@@ -244,29 +236,50 @@ class IncidentWriter {
     // A finding seen now: opens an incident, or counts it once more.
     DbResult raise(const QString& kind, const QString& ip, const QString& mac,
                    const QString& filed) {
-        if (ignored(kind, ip, mac)) return close(kClosedIgnored, kind, ip, mac);
-        if (DbResult r = Run(update_, {Seconds(at_), filed, kind, ip, mac}); !r) return r;
-        if (update_.numRowsAffected() > 0) return {};
-        if (DbResult r = Run(insert_, {kind, ip, mac, filed, Seconds(at_), Seconds(at_), sensor_});
-            !r)
-            return r;
-        // Another sensor opened the same incident between our update and insert: the live
-        // incident is unique, so the insert did nothing and ours is one more sighting of it.
-        if (insert_.numRowsAffected() == 0)
-            return Run(update_, {Seconds(at_), filed, kind, ip, mac});
-        if (outcome_) {
-            Incident opened;
-            opened.id = InsertedId(DialectOf(db_), insert_);
-            opened.kind = kind;
-            opened.ip = ip;
-            opened.mac = mac;
-            opened.filed = filed;
-            opened.firstSeen = opened.lastSeen = at_;
-            opened.timesSeen = 1;
-            opened.sensor = sensor_;
-            outcome_->opened.append(opened);
+        return raiseAll({{kind, ip, mac, filed}});
+    }
+
+    // Findings seen now, a few statements for them all: the live incidents among them are
+    // counted once more, the others opened. Every recorder hands them over in one order.
+    DbResult raiseAll(const QVector<Seen>& findings) {
+        QVector<Seen> live;
+        QSet<QString> distinct;
+        for (const Seen& f : findings) {
+            if (ignored(f.kind, f.ip, f.mac)) {
+                if (DbResult r = close(kClosedIgnored, f.kind, f.ip, f.mac); !r) return r;
+            } else if (!distinct.contains(f.identity())) {
+                distinct.insert(f.identity());
+                live.append(f);
+            }
         }
-        return {};
+        QSet<QString> counted;
+        if (DbResult r = countAgain(live, counted); !r) return r;
+        QVector<Seen> fresh;
+        for (const Seen& f : live)
+            if (!counted.contains(f.identity())) fresh.append(f);
+        QHash<QString, qint64> opened;
+        if (DbResult r = open(fresh, opened); !r) return r;
+        // Another sensor opened some of the same incidents after we looked: the live incident
+        // is unique, so ours did nothing and counts as one more sighting of theirs.
+        QVector<Seen> raced;
+        for (const Seen& f : fresh) {
+            const auto id = opened.constFind(f.identity());
+            if (id == opened.constEnd()) {
+                raced.append(f);
+            } else if (outcome_) {
+                Incident incident;
+                incident.id = id.value();
+                incident.kind = f.kind;
+                incident.ip = f.ip;
+                incident.mac = f.mac;
+                incident.filed = f.filed;
+                incident.firstSeen = incident.lastSeen = at_;
+                incident.timesSeen = 1;
+                incident.sensor = sensor_;
+                outcome_->opened.append(incident);
+            }
+        }
+        return countAgain(raced, counted);
     }
 
     DbResult close(const QString& reason, const QString& kind, const QString& ip,
@@ -283,13 +296,64 @@ class IncidentWriter {
     }
 
   private:
+    // Counts the live incidents among the findings once more; their identities go to `counted`.
+    DbResult countAgain(const QVector<Seen>& findings, QSet<QString>& counted) {
+        if (findings.isEmpty()) return {};
+        QVector<QVariantList> keys, rows;
+        for (const Seen& f : findings) {
+            keys.append({f.kind, f.ip, f.mac});
+            rows.append({f.kind, f.ip, f.mac, f.filed});
+        }
+        // A server locks the rows in the order of this list for every recorder, so that
+        // sensors counting the same incidents wait for each other instead of deadlocking.
+        if (DialectOf(db_) == SqlDialect::Postgres)
+            if (DbResult r = InChunks(db_,
+                                      QStringLiteral("SELECT id FROM incidents WHERE state <> "
+                                                     "'closed' AND (kind, ip, mac) IN (VALUES "),
+                                      QStringLiteral("(?, ?, ?)"),
+                                      QStringLiteral(") ORDER BY kind, ip, mac FOR UPDATE"), keys);
+                !r)
+                return r;
+        return InChunks(
+            db_,
+            QStringLiteral("UPDATE incidents SET last_seen = ?, times_seen = times_seen + 1, "
+                           "filed = v.column4 FROM (VALUES "),
+            QStringLiteral("(?, ?, ?, ?)"),
+            QStringLiteral(") AS v WHERE incidents.kind = v.column1 AND incidents.ip = v.column2 "
+                           "AND incidents.mac = v.column3 AND incidents.state <> 'closed' "
+                           "RETURNING incidents.kind, incidents.ip, incidents.mac"),
+            rows,
+            [&](QSqlQuery& q) {
+                counted.insert(
+                    Identity(q.value(0).toString(), q.value(1).toString(), q.value(2).toString()));
+            },
+            {Seconds(at_)});
+    }
+
+    // Opens incidents for the findings; the IDs of those opened, by identity.
+    DbResult open(const QVector<Seen>& findings, QHash<QString, qint64>& opened) {
+        QVector<QVariantList> rows;
+        for (const Seen& f : findings)
+            rows.append({f.kind, f.ip, f.mac, f.filed, Seconds(at_), Seconds(at_), sensor_});
+        return InChunks(
+            db_,
+            QStringLiteral("INSERT INTO incidents (kind, ip, mac, filed, state, first_seen, "
+                           "last_seen, times_seen, sensor) VALUES "),
+            QStringLiteral("(?, ?, ?, ?, 'open', ?, ?, 1, ?)"),
+            QStringLiteral(" ON CONFLICT (kind, ip, mac) WHERE state <> 'closed' DO NOTHING "
+                           "RETURNING id, kind, ip, mac"),
+            rows, [&](QSqlQuery& q) {
+                opened.insert(
+                    Identity(q.value(1).toString(), q.value(2).toString(), q.value(3).toString()),
+                    q.value(0).toLongLong());
+            });
+    }
+
     QSqlDatabase db_;
     QDateTime at_;
     QString sensor_;
     RecordOutcome* outcome_;
     QVector<IgnoreRule> rules_;
-    QSqlQuery update_;
-    QSqlQuery insert_;
     QSqlQuery close_;
 };
 
@@ -446,16 +510,16 @@ DbResult MemoryStore::writeScan(const ScanRunRecord& run, RecordOutcome* outcome
                           Seconds(run.at), run.sensor});
         hosts.append({run.rangeKey, row.ip, row.mac});
     }
-    if (DbResult r = InsertRows(db_,
-                                QStringLiteral("INSERT INTO sightings (ip, mac, name, workgroup, "
-                                               "first_seen, last_seen, times_seen, sensor)"),
-                                QStringLiteral("(?, ?, ?, ?, ?, ?, 1, ?)"),
-                                QStringLiteral(" ON CONFLICT (ip, mac) DO UPDATE SET name = "
-                                               "excluded.name, workgroup = excluded.workgroup, "
-                                               "last_seen = excluded.last_seen, times_seen = "
-                                               "sightings.times_seen + 1, sensor = "
-                                               "excluded.sensor"),
-                                sightings);
+    if (DbResult r = InChunks(db_,
+                              QStringLiteral("INSERT INTO sightings (ip, mac, name, workgroup, "
+                                             "first_seen, last_seen, times_seen, sensor) VALUES "),
+                              QStringLiteral("(?, ?, ?, ?, ?, ?, 1, ?)"),
+                              QStringLiteral(" ON CONFLICT (ip, mac) DO UPDATE SET name = "
+                                             "excluded.name, workgroup = excluded.workgroup, "
+                                             "last_seen = excluded.last_seen, times_seen = "
+                                             "sightings.times_seen + 1, sensor = "
+                                             "excluded.sensor"),
+                              sightings);
         !r)
         return r;
     if (DbResult r = Once(db_, QStringLiteral("DELETE FROM range_hosts WHERE range_key = ?"),
@@ -463,9 +527,9 @@ DbResult MemoryStore::writeScan(const ScanRunRecord& run, RecordOutcome* outcome
         !r)
         return r;
     // Two sensors covering the same range at once may both write its hosts.
-    if (DbResult r = InsertRows(db_, QStringLiteral("INSERT INTO range_hosts (range_key, ip, mac)"),
-                                QStringLiteral("(?, ?, ?)"),
-                                QStringLiteral(" ON CONFLICT DO NOTHING"), hosts);
+    if (DbResult r =
+            InChunks(db_, QStringLiteral("INSERT INTO range_hosts (range_key, ip, mac) VALUES "),
+                     QStringLiteral("(?, ?, ?)"), QStringLiteral(" ON CONFLICT DO NOTHING"), hosts);
         !r)
         return r;
     if (DbResult r = Prepare(q, QStringLiteral("INSERT INTO run_changes (run_id, kind, ip, mac, "
@@ -538,12 +602,12 @@ DbResult MemoryStore::writeComparison(const ComparisonRecord& comparison, Record
                Identity(FindingKindName(b.kind), b.ip, Upper(b.mac));
     });
     QSet<QString> found;
+    QVector<Seen> seen;
     for (const Finding& f : ordered) {
-        const QString kind = FindingKindName(f.kind);
-        const QString mac = Upper(f.mac);
-        found.insert(Identity(kind, f.ip, mac));
-        if (DbResult r = incidents.raise(kind, f.ip, mac, f.filed); !r) return r;
+        seen.append({FindingKindName(f.kind), f.ip, Upper(f.mac), f.filed});
+        found.insert(seen.last().identity());
     }
+    if (DbResult r = incidents.raiseAll(seen); !r) return r;
 
     // A host that answered without its finding had it corrected, for the checks that ran.
     QSet<QString> checkedKinds;
