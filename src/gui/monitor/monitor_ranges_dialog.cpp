@@ -60,6 +60,7 @@ MonitorRangesDialog::MonitorRangesDialog(const RangeFields& window, ScanMethod m
     for (int c = 0; c < own.size(); ++c) {
         auto* item = new QTableWidgetItem(own[c]);
         item->setFlags(Qt::ItemIsEnabled);
+        item->setBackground(palette().brush(QPalette::Window));
         item->setToolTip(QStringLiteral("主界面中的扫描范围"));
         table_->setItem(0, c, item);
     }
