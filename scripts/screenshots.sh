@@ -57,6 +57,10 @@ ip -n zshot12 link set eth0 address 02:77:00:00:00:99
 export DISPLAY=:93 HOME=$work/home XDG_RUNTIME_DIR=$work/run
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 0700 "$XDG_RUNTIME_DIR"
+# Two further ranges for the monitor, for the picture of 监控范围 (no timed run comes meanwhile).
+mkdir -p "$HOME/.config/Zelvarin"
+printf '[monitor]\nextraRanges=10.77.1 1 254 arp, 10.77.2 100 199 netbios\n' \
+  >"$HOME/.config/Zelvarin/Zelvarin.conf"
 Xvfb :93 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 sleep 2
@@ -106,6 +110,12 @@ for _ in $(seq 11); do xdotool key Down; done
 xdotool key Return
 sleep 1.5
 shot workbook-import
+close_window
+click 345 166 1     # 监视 > 监控范围...
+for _ in $(seq 5); do xdotool key Down; done
+xdotool key Return
+sleep 1.5
+shot monitor-ranges
 close_window
 
 # The findings as a web page (监视 > 另存为 > 网页), photographed in a browser.

@@ -2,6 +2,7 @@
 
 #include "core/compat/kept_names.h"
 #include "core/export/json_lines.h"
+#include "core/memory/memory_store.h"
 #include "core/scan/probe.h"
 #include "core/scan/range_check.h"
 #include "core/scan/raw_access.h"
@@ -37,16 +38,12 @@ std::optional<ScanPlan> ScanPlanFrom(const CommandLine& cl, std::FILE* err, int 
     ScanPlan plan;
     if (cl.isSet(QStringLiteral("method"))) {
         const QString m = cl.value(QStringLiteral("method"));
-        if (m == QLatin1String("udp137"))
-            plan.method = ScanMethod::Udp137;
-        else if (m == QLatin1String("arp"))
-            plan.method = ScanMethod::Arp;
-        else if (m == QLatin1String("netbios"))
-            plan.method = ScanMethod::NetBios;
-        else {
+        const std::optional<ScanMethod> method = ScanMethodFromName(m);
+        if (!method) {
             cl.usageError(err, QStringLiteral("unknown method: ") + m);
             return std::nullopt;
         }
+        plan.method = *method;
     }
     if (cl.isSet(QStringLiteral("patient")) && plan.method != ScanMethod::Udp137) {
         cl.usageError(err, QStringLiteral("--patient goes with --method udp137 only"));
@@ -54,17 +51,10 @@ std::optional<ScanPlan> ScanPlanFrom(const CommandLine& cl, std::FILE* err, int 
     }
     plan.sayDuration = cl.isSet(QStringLiteral("patient"));
 
-    // PREFIX is the range's first three fields as typed; anything past the second dot
-    // stays in the third field for the range check to judge.
+    // PREFIX is the range's first three fields as typed.
     const QStringList positional = cl.positional().mid(first);
-    const QStringList prefix = positional.at(0).split(u'.');
-    RangeFields fields;
-    fields[0] = prefix.value(0);
-    fields[1] = prefix.value(1);
-    fields[2] = prefix.mid(2).join(u'.');
-    fields[3] = positional.at(1);
-    fields[4] = positional.at(2);
-    const RangeCheck range = CheckRange(fields);
+    const RangeCheck range =
+        CheckRange(RangeFieldsFrom(positional.at(0), positional.at(1), positional.at(2)));
     if (!range.ok) {
         PrintLine(err, range.message);
         return std::nullopt;

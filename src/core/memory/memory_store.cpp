@@ -387,6 +387,12 @@ QString ScanMethodName(ScanMethod method) {
     return QString();
 }
 
+std::optional<ScanMethod> ScanMethodFromName(const QString& name) {
+    for (ScanMethod m : {ScanMethod::Udp137, ScanMethod::Arp, ScanMethod::NetBios})
+        if (ScanMethodName(m) == name) return m;
+    return std::nullopt;
+}
+
 MemoryStore::MemoryStore(QSqlDatabase db) : db_(std::move(db)) {}
 
 bool MemoryStore::hasSchema() const {

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <optional>
+
 namespace zelvarin {
 
 // One scan run as it is recorded: every answering row becomes a sighting.
@@ -38,7 +40,8 @@ struct ComparisonRecord {
 // was stopped early.
 ScanRunRecord RunRecordFrom(const ScanPlan& plan, const QDateTime& at, QVector<ScanRow> rows,
                             bool stopped, const QString& sensor);
-QString ScanMethodName(ScanMethod method);  // "udp137", "arp", "netbios"
+QString ScanMethodName(ScanMethod method);                          // "udp137", "arp", "netbios"
+std::optional<ScanMethod> ScanMethodFromName(const QString& name);  // the reverse
 
 // Incidents that a recording opened (for notifications).
 struct RecordOutcome {

@@ -1,5 +1,7 @@
 #include "core/scan/range_check.h"
 
+#include <QStringList>
+
 #include <functional>
 
 namespace zelvarin {
@@ -56,6 +58,11 @@ RangeCheck CheckRange(const RangeFields& fields) {
     result.first = fields[3].toInt();
     result.last = fields[4].toInt();
     return result;
+}
+
+RangeFields RangeFieldsFrom(const QString& prefix, const QString& first, const QString& last) {
+    const QStringList octets = prefix.split(u'.');
+    return {octets.value(0), octets.value(1), octets.mid(2).join(u'.'), first, last};
 }
 
 }  // namespace zelvarin

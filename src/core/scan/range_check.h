@@ -19,4 +19,8 @@ struct RangeCheck {
 
 RangeCheck CheckRange(const RangeFields& fields);
 
+// The five fields from a prefix written "a.b.c" and the two ends: anything past the prefix's
+// second dot stays in the third field, for the range check to judge.
+RangeFields RangeFieldsFrom(const QString& prefix, const QString& first, const QString& last);
+
 }  // namespace zelvarin

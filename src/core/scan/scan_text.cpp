@@ -30,6 +30,18 @@ QString ScanSummaryWithDuration(int probed, int responded, qint64 elapsedMs) {
            QStringLiteral("，用时%1秒").arg(double(elapsedMs) / 1000.0, 0, 'f', 2);
 }
 
+QString ScanMethodCaption(ScanMethod method) {
+    switch (method) {
+        case ScanMethod::Udp137:
+            return QStringLiteral("UDP 137(快)");
+        case ScanMethod::Arp:
+            return QStringLiteral("ARP方式(中)");
+        case ScanMethod::NetBios:
+            return QStringLiteral("NetBios API");
+    }
+    return QString();
+}
+
 QString MacFromDigits(const QString& digits) {
     QString out;
     for (qsizetype i = 0; i < digits.size(); i += 2) {

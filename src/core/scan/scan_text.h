@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/scan/scan_types.h"
+
 #include <QString>
 
 namespace zelvarin {
@@ -12,6 +14,9 @@ QString ProgressText(int percent);  // "N%"
 QString ScanSummary(int probed, int responded);
 // The same with how long the scan took, "，用时0.42秒" (the patient scan says it).
 QString ScanSummaryWithDuration(int probed, int responded, qint64 elapsedMs);
+
+// How the window names a scan method (its radio buttons' captions).
+QString ScanMethodCaption(ScanMethod method);
 
 // Cuts the ARP probe's digits into pairs joined by "-": "000AE4205357" → "00-0A-E4-20-53-57".
 QString MacFromDigits(const QString& digits);

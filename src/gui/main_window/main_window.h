@@ -239,6 +239,7 @@ class MainWindow : public QMainWindow {
     QAction* expectedOnlineAction_ = nullptr;
     QAction* incidentsAction_ = nullptr;
     QAction* reportConflictsAction_ = nullptr;
+    QAction* monitorRangesAction_ = nullptr;
     QAction* notifySettingsAction_ = nullptr;
     QAction* databaseConnectionAction_ = nullptr;
 

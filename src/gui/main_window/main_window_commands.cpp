@@ -5,6 +5,7 @@
 #include "core/filing/database.h"
 #include "core/filing/filing_schema.h"
 #include "core/filing/register_watcher.h"
+#include "core/monitor/monitor_ranges.h"
 #include "gui/desktop/about_dialog.h"
 #include "gui/desktop/autostart.h"
 #include "gui/desktop/findings_print_command.h"
@@ -23,6 +24,7 @@
 #include "gui/monitor/auto_monitor.h"
 #include "gui/monitor/comparison_commands.h"
 #include "gui/monitor/findings_report_commands.h"
+#include "gui/monitor/monitor_ranges_dialog.h"
 #include "gui/notify/notify_commands.h"
 #include "gui/notify/secret_store.h"
 #include "gui/scan/scan_controller.h"
@@ -74,6 +76,10 @@ void MainWindow::buildParts() {
     monitorHooks.runScan = [this] { scan_->run(); };
     monitorHooks.scanRunning = [this] { return scan_->running(); };
     monitorHooks.compareAll = [this] { comparison_->compareAll(); };
+    // Beyond the window's own range: the further ranges of 监控范围, each in turn.
+    monitorHooks.moreRanges = [this] { return PlansAfterWindow(scan_->windowPlan(), QSettings()); };
+    monitorHooks.runMoreScan = [this](const ScanPlan& plan) { scan_->runMore(plan); };
+    monitorHooks.scanEndedEarly = [this] { return scan_->endedEarly(); };
     monitor_ = new AutoMonitor(autoMonitorCheck_, intervalCombo_, std::move(monitorHooks),
                                services_.monitorMinuteMs, this);
     scan_->setMonitor(monitor_);
@@ -182,6 +188,8 @@ void MainWindow::connectCommands() {
     connect(saveFindingsHtmlAction_, &QAction::triggered, reports_,
             &FindingsReportCommands::saveHtml);
     connect(printFindingsAction_, &QAction::triggered, print_, &FindingsPrintCommand::print);
+    connect(monitorRangesAction_, &QAction::triggered, this,
+            [this] { OpenMonitorRanges(this, scan_->windowFields(), scan_->windowMethod()); });
 
     // The desktop: notification icon, start with the session, about box.
     connect(this, &MainWindow::minimised, tray_, &TrayIcon::windowMinimised);

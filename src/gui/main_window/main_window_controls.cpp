@@ -5,6 +5,7 @@
 #include "core/filing/filing_schema.h"
 #include "core/lists/list_compare.h"
 #include "core/monitor/comparison.h"
+#include "core/scan/scan_text.h"
 #include "gui/main_window/control_names.h"
 #include "gui/widgets/list_view_helpers.h"
 #include "gui/widgets/sentence_check_box.h"
@@ -134,12 +135,12 @@ void MainWindow::buildScanArea() {
 
     methodFrame_ = Make<QGroupBox>(p, kMethodFrame, {0, 480, 1950, 1110});
     methodFrame_->setTitle(QStringLiteral("扫描方式"));
-    udp137Radio_ = MakeButton<QRadioButton>(methodFrame_, kUdp137Radio,
-                                            QStringLiteral("UDP 137(快)"), {150, 270, 1700, 255});
-    arpRadio_ = MakeButton<QRadioButton>(methodFrame_, kArpRadio, QStringLiteral("ARP方式(中)"),
-                                         {150, 540, 1700, 255});
-    netBiosRadio_ = MakeButton<QRadioButton>(methodFrame_, kNetBiosRadio,
-                                             QStringLiteral("NetBios API"), {150, 810, 1700, 255});
+    udp137Radio_ = MakeButton<QRadioButton>(
+        methodFrame_, kUdp137Radio, ScanMethodCaption(ScanMethod::Udp137), {150, 270, 1700, 255});
+    arpRadio_ = MakeButton<QRadioButton>(methodFrame_, kArpRadio,
+                                         ScanMethodCaption(ScanMethod::Arp), {150, 540, 1700, 255});
+    netBiosRadio_ = MakeButton<QRadioButton>(
+        methodFrame_, kNetBiosRadio, ScanMethodCaption(ScanMethod::NetBios), {150, 810, 1700, 255});
     udp137Radio_->setChecked(true);
 
     showSilentCheck_ = MakeButton<QCheckBox>(p, kShowSilentCheck, QStringLiteral("显示无响应IP"),

@@ -93,6 +93,7 @@ void MainWindow::buildMenus() {
     reportConflictsAction_->setCheckable(true);
     reportConflictsAction_->setChecked(
         QSettings().value(QStringLiteral("monitor/reportIpConflicts"), false).toBool());
+    monitorRangesAction_ = Entry(monitorMenu_, kMonitorRangesAction, QStringLiteral("监控范围..."));
     notifySettingsAction_ =
         Entry(monitorMenu_, kNotifySettingsAction, QStringLiteral("通知设置..."));
 

@@ -67,14 +67,20 @@ void AutoMonitor::onTick() {
         return;
     }
     runPending_ = true;
+    remaining_ = hooks_.moreRanges ? hooks_.moreRanges() : QVector<ScanPlan>();
     emit timedRunStarted();
+    startScan(hooks_.runScan);
+}
+
+void AutoMonitor::startScan(const std::function<void()>& start) {
     try {
-        hooks_.runScan();
-        // A scan that neither started nor reported its end: compare what the list holds.
+        start();
+        // A scan that neither started nor reported its end: go on as if it had ended.
         if (runPending_ && !hooks_.scanRunning()) scanEnded();
     } catch (...) {
         // A failed run says nothing, but monitoring must not stop by itself.
         runPending_ = false;
+        remaining_.clear();
         endRun();
         emit timedRunEnded();
     }
@@ -82,6 +88,13 @@ void AutoMonitor::onTick() {
 
 void AutoMonitor::scanEnded() {
     if (!runPending_) return;
+    const bool stoppedShort = hooks_.scanEndedEarly && hooks_.scanEndedEarly();
+    if (!remaining_.isEmpty() && !stoppedShort) {
+        const ScanPlan next = remaining_.takeFirst();
+        startScan([this, &next] { hooks_.runMoreScan(next); });
+        return;
+    }
+    remaining_.clear();
     runPending_ = false;
     try {
         hooks_.compareAll();

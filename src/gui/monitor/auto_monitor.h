@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/scan/scan_walk.h"
+
 #include <QObject>
 #include <QPointer>
+#include <QVector>
 
 #include <functional>
 
@@ -11,7 +14,8 @@ class QTimer;
 
 namespace zelvarin {
 
-// The automatic monitor: one timer whose tick runs a scan and then the full comparison.
+// The automatic monitor: one timer whose tick runs a scan (of the window's range, then of each
+// further range in turn, into the one list) and then the full comparison.
 // A check box switches it on and off, a drop-down list sets the period in minutes. The
 // timer is stopped for each run and armed again after it, so runs never overlap.
 class AutoMonitor : public QObject {
@@ -23,6 +27,14 @@ class AutoMonitor : public QObject {
         std::function<bool()> scanRunning;
         // The full comparison of the scan list with the filing list.
         std::function<void()> compareAll;
+        // The ranges a timed run scans after the window's own, asked at each tick; without
+        // them a run is the window's range alone.
+        std::function<QVector<ScanPlan>()> moreRanges;
+        // Starts the scan of one of them, like runScan, its rows added to the list.
+        std::function<void(const ScanPlan&)> runMoreScan;
+        // Whether the scan that just ended stopped short (stopped, refused, the window
+        // closing): the run then scans no further range and compares what it has.
+        std::function<bool()> scanEndedEarly;
     };
 
     // minuteMs: the length of one minute of the chosen interval (tests shorten it).
@@ -60,6 +72,7 @@ class AutoMonitor : public QObject {
     void onEnabledToggled();
     void onIntervalChosen();
     void endRun();
+    void startScan(const std::function<void()>& start);
     int chosenInterval() const;
 
     QPointer<QCheckBox> enabledCheck_;
@@ -69,6 +82,7 @@ class AutoMonitor : public QObject {
     QPointer<QTimer> timer_;
     int intervalMs_ = 1000;
     bool runPending_ = false;
+    QVector<ScanPlan> remaining_;  // the ranges of the timed run still to scan
 };
 
 }  // namespace zelvarin

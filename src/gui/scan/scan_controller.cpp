@@ -65,61 +65,96 @@ void ScanController::abandon() {
     driver_->abandon();
     QCoreApplication::sendPostedEvents(driver_, QEvent::MetaCall);
     connectDriver();
+    endedEarly_ = true;
     end();
 }
 
-std::optional<ScanPlan> ScanController::planFromControls() {
-    const RangeCheck range =
-        CheckRange({c_.rangeOctet1->text(), c_.rangeOctet2->text(), c_.rangeOctet3->text(),
-                    c_.rangeFirst->text(), c_.rangeLast->text()});
-    if (!range.ok) {
-        CurrentPrompter().message(c_.window, range.message, QStringLiteral("错误"),
-                                  Prompter::Icon::Warning);
-        return std::nullopt;
-    }
+RangeFields ScanController::windowFields() const {
+    return {c_.rangeOctet1->text(), c_.rangeOctet2->text(), c_.rangeOctet3->text(),
+            c_.rangeFirst->text(), c_.rangeLast->text()};
+}
+
+ScanMethod ScanController::windowMethod() const {
+    return c_.arpRadio->isChecked()       ? ScanMethod::Arp
+           : c_.netBiosRadio->isChecked() ? ScanMethod::NetBios
+                                          : ScanMethod::Udp137;
+}
+
+std::optional<ScanPlan> ScanController::windowPlan() const {
+    const RangeCheck range = CheckRange(windowFields());
+    if (!range.ok) return std::nullopt;
     ScanPlan plan;
     plan.prefix = range.prefix;
     plan.first = range.first;
     plan.last = range.last;
-    plan.method = c_.arpRadio->isChecked()       ? ScanMethod::Arp
-                  : c_.netBiosRadio->isChecked() ? ScanMethod::NetBios
-                                                 : ScanMethod::Udp137;
+    plan.method = windowMethod();
     // Slow hosts: the patient UDP 137 scan, which says how long it took.
     plan.sayDuration = plan.method == ScanMethod::Udp137 && c_.patientScanAction->isChecked();
     return plan;
 }
 
-void ScanController::run() {
-    // The walk runs on its own thread; a second one cannot start until it has reported its end.
-    if (driver_->isRunning()) return;
+std::optional<ScanPlan> ScanController::planFromControls() {
+    std::optional<ScanPlan> plan = windowPlan();
+    if (!plan)
+        CurrentPrompter().message(c_.window, CheckRange(windowFields()).message,
+                                  QStringLiteral("错误"), Prompter::Icon::Warning);
+    return plan;
+}
 
+bool ScanController::begin() {
+    // The walk runs on its own thread; a second one cannot start until it has reported its end.
+    if (driver_->isRunning()) return false;
     c_.scanButton->setEnabled(false);
     c_.stopButton->setEnabled(true);
     running_ = true;
+    endedEarly_ = true;  // until the walk has gone through its range
     if (monitor_) monitor_->setTimerEnabled(false);
+    return true;
+}
 
+void ScanController::run() {
+    if (!begin()) return;
     const std::optional<ScanPlan> plan = planFromControls();
     if (!plan) {
         end();
         return;
     }
+    appending_ = false;
+    respondCount_ = 0;
+    numberOffset_ = 0;
+    probedBefore_ = 0;
+    firstRowOfRange_ = 0;
+    c_.scanList->clear();
+    runClock_.start();
+    startWalk(*plan);
+}
+
+void ScanController::runMore(const ScanPlan& plan) {
+    if (!begin()) return;
+    ScanPlan more = plan;
+    more.sayDuration = more.method == ScanMethod::Udp137 && c_.patientScanAction->isChecked();
+    appending_ = true;
+    numberOffset_ = respondCount_;
+    firstRowOfRange_ = c_.scanList->topLevelItemCount();
+    startWalk(more);
+}
+
+void ScanController::startWalk(const ScanPlan& plan) {
     ProbeOptions options;
-    options.patientUdp137 = plan->sayDuration;
+    options.patientUdp137 = plan.sayDuration;
     driver_->setProbeOptions(options);
-    if (plan->method == ScanMethod::Arp) tellOnceWhenArpFallsBack();
+    if (plan.method == ScanMethod::Arp) tellOnceWhenArpFallsBack();
 
     c_.currentAddressLabel->show();
     c_.summaryLabel->clear();
     c_.percentLabel->show();
     c_.scanProgress->setValue(0);
     c_.scanProgress->show();
-    respondCount_ = 0;
-    c_.scanList->clear();
 
     driver_->setShowSilent(c_.showSilentCheck->isChecked());
-    plan_ = *plan;
+    plan_ = plan;
     startedAt_ = QDateTime::currentDateTime();
-    driver_->start(*plan);
+    driver_->start(plan);
 }
 
 // Without its own ARP frames (neither root nor a working helper beside the program) the ARP
@@ -145,15 +180,35 @@ void ScanController::showProgress(int percent) {
 }
 
 void ScanController::addRow(const ScanRow& row) {
-    if (row.answered) respondCount_ = row.number.toInt();
-    c_.scanList->addTopLevelItem(MakeScanListItem(row));
+    if (!row.answered || numberOffset_ == 0) {
+        if (row.answered) respondCount_ = row.number.toInt();
+        c_.scanList->addTopLevelItem(MakeScanListItem(row));
+        return;
+    }
+    // A further range of a timed run: the answering rows count on from the ranges before.
+    ScanRow numbered = row;
+    respondCount_ = numberOffset_ + row.number.toInt();
+    numbered.number = QString::number(respondCount_);
+    c_.scanList->addTopLevelItem(MakeScanListItem(numbered));
 }
 
-void ScanController::finished(int, int responded, const QString& summary, bool started) {
+// The window's range says its own summary; a further range says the whole run's so far.
+QString ScanController::summaryOf(int probed, int responded, const QString& rangeSummary) const {
+    if (!appending_) return rangeSummary;
+    const int allProbed = probedBefore_ + probed;
+    const int allResponded = numberOffset_ + responded;
+    return plan_.sayDuration ? ScanSummaryWithDuration(allProbed, allResponded, runClock_.elapsed())
+                             : ScanSummary(allProbed, allResponded);
+}
+
+void ScanController::finished(int probed, int responded, const QString& summary, bool started) {
     if (started) {
-        respondCount_ = responded;
-        c_.summaryLabel->setText(summary);
-        emit completed(RunRecordFrom(plan_, startedAt_, ScanRowsOf(c_.scanList),
+        c_.summaryLabel->setText(summaryOf(probed, responded, summary));
+        respondCount_ = numberOffset_ + responded;
+        probedBefore_ += probed;
+        endedEarly_ = driver_->stopRequested();
+        emit completed(RunRecordFrom(plan_, startedAt_,
+                                     ScanRowsOf(c_.scanList).mid(firstRowOfRange_),
                                      driver_->stopRequested(), LocalSensorName()));
     } else {
         CurrentPrompter().message(c_.window, kept::kSocketStartFailure, QStringLiteral("错误"),

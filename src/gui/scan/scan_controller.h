@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/scan/probe.h"
+#include "core/scan/range_check.h"
 #include "core/scan/raw_access.h"
 #include "core/scan/scan_walk.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -65,6 +67,13 @@ class ScanController : public QObject {
     void setMonitor(AutoMonitor* monitor) { monitor_ = monitor; }
 
     bool running() const { return running_; }
+    // Whether the last scan ended before its range was done: refused, not started, stopped or
+    // abandoned. A timed run over several ranges goes no further then.
+    bool endedEarly() const { return endedEarly_; }
+    // The range and method in the window's fields; none when the fields are not a range.
+    std::optional<ScanPlan> windowPlan() const;
+    RangeFields windowFields() const;  // as typed
+    ScanMethod windowMethod() const;
     bool stopRequested() const;
     int respondCount() const { return respondCount_; }
     bool isWalkRunning() const;
@@ -74,6 +83,8 @@ class ScanController : public QObject {
   public slots:
     // Returns at once; the walk runs on its own thread and ends with ended().
     void run();
+    // One more range of a timed run: its rows follow the list's, numbered on from them.
+    void runMore(const ScanPlan& plan);
     void toggleStop();
     void setShowSilent(bool on);
 
@@ -90,6 +101,9 @@ class ScanController : public QObject {
     void addRow(const ScanRow& row);
     void finished(int probed, int responded, const QString& summary, bool started);
     void end();
+    bool begin();
+    void startWalk(const ScanPlan& plan);
+    QString summaryOf(int probed, int responded, const QString& rangeSummary) const;
     void tellOnceWhenArpFallsBack();
     std::optional<ScanPlan> planFromControls();
 
@@ -101,8 +115,16 @@ class ScanController : public QObject {
     bool running_ = false;
     int respondCount_ = 0;
     bool toldArpFallback_ = false;
+    bool endedEarly_ = false;
+    bool appending_ = false;  // a further range of a timed run
     ScanPlan plan_;
     QDateTime startedAt_;
+    // The range under way within the scan list: its first row, and the answering rows of the
+    // ranges before it (zero for the window's own range).
+    int firstRowOfRange_ = 0;
+    int numberOffset_ = 0;
+    int probedBefore_ = 0;
+    QElapsedTimer runClock_;  // since the window's range started
 };
 
 }  // namespace zelvarin

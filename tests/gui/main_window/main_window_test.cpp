@@ -358,6 +358,7 @@ TEST(MainWindow, MenusInOrder) {
             Entry(names::kSaveFindingsMenu, "另存为"), Entry(names::kPrintFindingsAction, "打印"),
             Entry(names::kMonitorMenuLine1, "-"), Entry(names::kIncidentsAction, "事件..."),
             Entry(names::kReportConflictsAction, "报告IP地址冲突"),
+            Entry(names::kMonitorRangesAction, "监控范围..."),
             Entry(names::kNotifySettingsAction, "通知设置...")}));
     EXPECT_EQ(Entries(Find<QMenu>(*form, names::kSaveFindingsMenu)),
               (QStringList{Entry(names::kSaveFindingsTextAction, "文本(*.TXT)"),

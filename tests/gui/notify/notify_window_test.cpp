@@ -148,8 +148,8 @@ TEST_F(NotifyWindowTest, AComparisonsIncidentsAreDeliveredOffTheUiThreadAndWaiti
     QStringList entries;
     for (QAction* a : form->findChild<QMenu*>(QString::fromLatin1(names::kMonitorMenu))->actions())
         entries << a->text();
-    EXPECT_EQ(entries,
-              (QStringList{"另存为", "打印", "", "事件...", "报告IP地址冲突", "通知设置..."}));
+    EXPECT_EQ(entries, (QStringList{"另存为", "打印", "", "事件...", "报告IP地址冲突",
+                                    "监控范围...", "通知设置..."}));
 
     const QString received = scratch_.filePath("command.jsonl");
     NotifySettings settings;
