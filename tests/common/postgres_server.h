@@ -53,14 +53,22 @@ class PostgresServer {
             .arg(database);
     }
 
+    // How a test reaches the server: over TCP on loopback, or through its local socket, which
+    // a test in a network namespace of its own (the lab) still reaches.
+    enum class Reach { Loopback, Socket };
+
     // A new empty database; its URI. The name carries the process id: the programs of a
     // suite run share the server.
-    QString freshDatabase() {
+    QString freshDatabase(Reach reach = Reach::Loopback) {
         static int serial = 0;
         const QString name =
             QStringLiteral("zt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++serial);
         if (!superuser({QStringLiteral("CREATE DATABASE ") + name})) return QString();
         databases_ << name;
+        if (reach == Reach::Socket)
+            return QStringLiteral("postgresql://postgres@localhost:%1/%2?host=%3")
+                .arg(port())
+                .arg(name, cluster_.folder());
         return uri(name);
     }
     // Drops a database freshDatabase() made, given by its URI or name.
@@ -90,12 +98,13 @@ class PostgresServer {
     }
 
     // The statements in order until one fails, each failure a test failure when `report`.
+    // Through the local socket: it works from any network namespace.
     bool exec(const QStringList& statements, const QString& database, bool report) const {
         const QString name = QStringLiteral("zelvarin-test-superuser");
         bool ok = true;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            db.setHostName(QStringLiteral("127.0.0.1"));
+            db.setHostName(cluster_.folder());
             db.setPort(port());
             db.setDatabaseName(database);
             db.setUserName(QStringLiteral("postgres"));
