@@ -2,9 +2,13 @@
 
 #include "common/postgres_server.h"
 #include "core/filing/database.h"
+#include "core/filing/db_location.h"
 #include "core/filing/filing_store.h"
+#include "core/filing/postgres_engine.h"
 #include "core/memory/register_setup.h"
 
+#include <QFile>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,8 +22,39 @@ inline std::string EngineName(const ::testing::TestParamInfo<Engine>& info) {
     return info.param == Engine::Sqlite ? "Sqlite" : "Postgres";
 }
 
+// A connection of the test's own to a register on either engine, beside the program's, for
+// looking at what the program stored or holding the register the way another program would.
+class RegisterConnection {
+  public:
+    explicit RegisterConnection(const QString& location)
+        : name_(NewConnectionName(QStringLiteral("test-own"))) {
+        if (IsPostgresUri(location)) {
+            QString error;
+            const auto target = ParsePostgresUri(location, &error);
+            EXPECT_TRUE(target && OpenPostgresConnection(*target, name_).ok()) << qPrintable(error);
+        } else {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+            db.setDatabaseName(location);
+            // Busy is an answer here, not something to wait out.
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+            EXPECT_TRUE(db.open()) << qPrintable(location);
+        }
+    }
+    ~RegisterConnection() {
+        QSqlDatabase::database(name_, false).close();
+        QSqlDatabase::removeDatabase(name_);
+    }
+    RegisterConnection(const RegisterConnection&) = delete;
+    RegisterConnection& operator=(const RegisterConnection&) = delete;
+
+    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
+
+  private:
+    QString name_;
+};
+
 // A fresh, initialised register for one test: an ipmac.mdb in a temporary folder, or a new
-// database on the test program's own PostgreSQL server. The program's store points at it.
+// database on the suite's PostgreSQL server. The program's store points at it.
 class EngineTest : public ::testing::TestWithParam<Engine> {
   protected:
     void SetUp() override {
@@ -41,10 +76,23 @@ class EngineTest : public ::testing::TestWithParam<Engine> {
     void TearDown() override {
         CloseDB();
         SetDatabaseFile(QString());
+        if (server_) server_->dropDatabase(location_);
     }
 
+    bool onPostgres() const { return GetParam() == Engine::Postgres; }
     const QString& location() const { return location_; }
     FilingStore& store() { return ProgramFilingStore(); }
+
+    // Deletes every filed record: the next case of a table starts on an empty filing table
+    // (new records still come after the deleted ones in ID order).
+    void clearFilingTable() {
+        QVector<FilingRecord> all;
+        ASSERT_TRUE(store().addresses(all).ok());
+        QStringList ids;
+        for (const FilingRecord& r : all) ids << r.id();
+        const DbResult r = store().remove(ids);
+        ASSERT_TRUE(r.ok()) << r.description().toStdString();
+    }
 
     // Files a record with this IP and MAC; its ID.
     QString addRecord(const QString& ip, const QString& mac) {

@@ -4,6 +4,7 @@
 #include "core/filing/database.h"
 #include "core/filing/filing_queries.h"
 
+#include "common/engine_fixture.h"
 #include "common/filing_fixture.h"
 #include "common/qt_gtest.h"
 
@@ -18,7 +19,9 @@
 namespace zelvarin {
 namespace {
 
+using testing::EngineTest;
 using testing::FilingDbTest;
+using testing::RegisterConnection;
 
 // A record as the tests write it: stored positions 1 to 16 joined by "|", trailing empty
 // columns left off ("10.0.0.1|AA" has an IP and a MAC and nothing else).
@@ -28,9 +31,8 @@ QStringList Split(const char* record) {
     return values;
 }
 
-QString Joined(const Recordset& rs) {
-    QStringList values;
-    for (int i = 1; i < kFilingColumnCount; ++i) values << rs.Value(FilingColumns()[i]);
+QString Joined(const FilingRecord& record) {
+    QStringList values(record.values.begin() + 1, record.values.end());
     while (!values.isEmpty() && values.last().isEmpty()) values.removeLast();
     return values.join(u'|');
 }
@@ -40,30 +42,38 @@ ScanRow Scan(const char* ip, const char* mac, const char* name = "", const char*
             QString::fromUtf8(name), QString::fromUtf8(workgroup)};
 }
 
-class ImportLoopTest : public FilingDbTest {
+// The import loop on either engine, from one table of cases.
+class ImportLoopTest : public EngineTest {
   protected:
     void file(std::initializer_list<const char*> records) {
         for (const char* record : records) {
             const QStringList values = Split(record);
-            Fields fields;
-            for (int i = 1; i < kFilingColumnCount; ++i)
-                if (!values[i - 1].isEmpty())
-                    fields << qMakePair(FilingColumns()[i], values[i - 1]);
-            ASSERT_FALSE(addRecord(fields).isEmpty()) << record;
+            FilingRecord r;
+            std::copy(values.begin(), values.end(), r.values.begin() + 1);
+            const DbResult added = store().add(r);
+            ASSERT_TRUE(added.ok()) << record << ": " << added.description().toStdString();
         }
     }
     // The whole table in ID order, one joined record per line.
     QStringList table() {
+        QVector<FilingRecord> all;
+        if (const DbResult r = store().records(all); !r)
+            return {QStringLiteral("<no table> ") + r.description()};
         QStringList out;
-        if (!OpenDB()) return {QStringLiteral("<no database>")};
-        if (OpenShared(AllRecordsById()))
-            for (Recordset& rs = SharedRecordset(); !rs.Eof(); rs.MoveNext()) out << Joined(rs);
-        CloseDB();
+        for (const FilingRecord& record : all) out << Joined(record);
         return out;
+    }
+    // Statements on a connection of the test's own; the first failure stops them.
+    bool run(const QStringList& statements) {
+        RegisterConnection own(location());
+        QSqlQuery q(own.db());
+        for (const QString& sql : statements)
+            if (!q.exec(sql)) return false;
+        return true;
     }
 };
 
-TEST_F(ImportLoopTest, MatchTreatmentCountAndCancel) {
+TEST_P(ImportLoopTest, MatchTreatmentCountAndCancel) {
     struct Case {
         const char* what;
         std::initializer_list<const char*> filed;
@@ -173,7 +183,7 @@ TEST_F(ImportLoopTest, MatchTreatmentCountAndCancel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(QFile::remove(dbPath()) || !QFile::exists(dbPath()));
+        clearFilingTable();
         file(c.filed);
         std::deque<DuplicateAnswer> answers = c.answers;
         QStringList asked;
@@ -192,11 +202,11 @@ TEST_F(ImportLoopTest, MatchTreatmentCountAndCancel) {
         EXPECT_EQ(outcome.cancelled, c.cancelled);
         EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(table(), c.table);
-        EXPECT_FALSE(SharedConnection().isOpen());
+        EXPECT_FALSE(store().engine().connection().isOpen());
     }
 }
 
-TEST_F(ImportLoopTest, ProgressAfterEachHandledRowAndEventsBeforeEachLookup) {
+TEST_P(ImportLoopTest, ProgressAfterEachHandledRowAndEventsBeforeEachLookup) {
     file({"10.0.0.3|OLD"});
     QStringList steps;
     ImportHooks hooks;
@@ -215,24 +225,21 @@ TEST_F(ImportLoopTest, ProgressAfterEachHandledRowAndEventsBeforeEachLookup) {
     EXPECT_EQ(steps, (QStringList{"events", "33", "events", "66", "events", "ask"}));
 }
 
-TEST_F(ImportLoopTest, AnEmptyCellIsFiledAndMatchedAsEmptyText) {
+TEST_P(ImportLoopTest, AnEmptyCellIsFiledAndMatchedAsEmptyText) {
     ASSERT_TRUE(ImportIntoFilingTable(ScanImportRows({Scan("10.0.0.1", "")}),
                                       ScanImportPlan(MatchKey::Ip, DuplicateTreatment::Ask, 1))
                     .error.ok());
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("n"));
-    db.setDatabaseName(dbPath());
-    ASSERT_TRUE(db.open());
-    QSqlQuery q(db);
-    ASSERT_TRUE(q.exec(QStringLiteral(
-        "select MAC地址 is null, 计算机名 is null, 工作组名 is null, 房间号 is null from 备案表")));
-    ASSERT_TRUE(q.next());
-    // The three scan columns hold empty text; a column the import does not write stays null.
-    EXPECT_EQ(q.value(0).toInt() + q.value(1).toInt() + q.value(2).toInt(), 0);
-    EXPECT_EQ(q.value(3).toInt(), 1);
-    q = QSqlQuery();
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("n"));
+    {
+        RegisterConnection own(location());
+        QSqlQuery q(own.db());
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "select \"MAC地址\" is null, \"计算机名\" is null, \"工作组名\" is null, "
+            "\"房间号\" is null from \"备案表\"")));
+        ASSERT_TRUE(q.next());
+        // The three scan columns hold empty text; a column the import does not write stays null.
+        EXPECT_EQ(q.value(0).toBool() || q.value(1).toBool() || q.value(2).toBool(), false);
+        EXPECT_TRUE(q.value(3).toBool());
+    }
 
     // A row whose MAC cell is empty (a null text, as a workbook reader gives it) finds the
     // record filed with an empty MAC.
@@ -246,19 +253,20 @@ TEST_F(ImportLoopTest, AnEmptyCellIsFiledAndMatchedAsEmptyText) {
     EXPECT_EQ(table(), QStringList{"10.0.0.1"});
 }
 
-TEST_F(ImportLoopTest, AFailureEndsTheLoopAndKeepsTheRowsSavedBeforeIt) {
+TEST_P(ImportLoopTest, AFailureEndsTheLoopAndKeepsTheRowsSavedBeforeIt) {
     file({"10.0.0.9|OLD"});
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("trigger"));
-        db.setDatabaseName(dbPath());
-        ASSERT_TRUE(db.open());
-        ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral(
-            "create trigger refuse before insert on 备案表 when new.IP地址='10.0.0.3' "
-            "begin select raise(abort, 'refused by the test'); end")));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("trigger"));
+    const QStringList refuse =
+        onPostgres()
+            ? QStringList{QStringLiteral(
+                              "create function refuse() returns trigger language plpgsql as $$ "
+                              "begin if new.\"IP地址\" = '10.0.0.3' then "
+                              "raise exception 'refused by the test'; end if; return new; end $$"),
+                          QStringLiteral("create trigger refuse before insert on \"备案表\" "
+                                         "for each row execute function refuse()")}
+            : QStringList{QStringLiteral(
+                  "create trigger refuse before insert on 备案表 when new.IP地址='10.0.0.3' "
+                  "begin select raise(abort, 'refused by the test'); end")};
+    ASSERT_TRUE(run(refuse));
 
     const QVector<ScanRow> rows = {Scan("10.0.0.1", "A"), Scan("10.0.0.2", "B"),
                                    Scan("10.0.0.3", "C"), Scan("10.0.0.4", "D")};
@@ -270,36 +278,34 @@ TEST_F(ImportLoopTest, AFailureEndsTheLoopAndKeepsTheRowsSavedBeforeIt) {
         << outcome.error.description().toStdString();
     EXPECT_EQ(outcome.imported, 2);
     EXPECT_EQ(table(), (QStringList{"10.0.0.9|OLD", "10.0.0.1|A", "10.0.0.2|B"}));
-    EXPECT_FALSE(SharedConnection().isOpen());
+    EXPECT_FALSE(store().engine().connection().isOpen());
 }
 
 // Rows are saved in batches, but never while the user is asked: then every row handled
 // before is saved and the table is free for another program to change.
-TEST_F(ImportLoopTest, EveryRowBeforeAQuestionIsSavedAndTheTableFreeWhileItIsOpen) {
+TEST_P(ImportLoopTest, EveryRowBeforeAQuestionIsSavedAndTheTableFreeWhileItIsOpen) {
     file({"10.0.0.250|OLD"});
     QVector<ScanRow> rows;
     for (int i = 1; i <= 120; ++i)
         rows << ScanRow{QString::number(i), QStringLiteral("10.0.0.%1").arg(i * 2),
                         QStringLiteral("A"), QString(), QString()};
     rows << Scan("10.0.0.250", "NEW") << Scan("10.0.0.251", "B");
+    // What another program that wants to change the table at once is told.
+    const QStringList takeTheTable =
+        onPostgres() ? QStringList{QStringLiteral("BEGIN"),
+                                   QStringLiteral("LOCK TABLE \"备案表\" IN EXCLUSIVE MODE NOWAIT")}
+                     : QStringList{QStringLiteral("BEGIN IMMEDIATE")};
     QStringList seen;
     ImportHooks hooks;
     hooks.ask = [&](const ImportRow&, const QString&) {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-        db.setDatabaseName(dbPath());
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(QStringLiteral("select count(*) from 备案表")) && q.next())
-                seen << q.value(0).toString();
-            seen << (q.exec(QStringLiteral("BEGIN IMMEDIATE")) ? QStringLiteral("free")
-                                                               : QStringLiteral("locked"));
-            q.exec(QStringLiteral("ROLLBACK"));
-        }
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        RegisterConnection other(location());
+        QSqlQuery q(other.db());
+        if (q.exec(QStringLiteral("select count(*) from \"备案表\"")) && q.next())
+            seen << q.value(0).toString();
+        bool free = true;
+        for (const QString& sql : takeTheTable) free = free && q.exec(sql);
+        seen << (free ? QStringLiteral("free") : QStringLiteral("locked"));
+        q.exec(QStringLiteral("ROLLBACK"));
         return DuplicateAnswer::Yes;
     };
     const ImportOutcome outcome = ImportIntoFilingTable(
@@ -313,7 +319,12 @@ TEST_F(ImportLoopTest, EveryRowBeforeAQuestionIsSavedAndTheTableFreeWhileItIsOpe
     EXPECT_EQ(after.first(), QStringLiteral("10.0.0.250|NEW"));
 }
 
-TEST_F(ImportLoopTest, AFileThatIsNoFilingDatabaseIsRefusedUntouched) {
+ZELVARIN_ON_BOTH_ENGINES(ImportLoopTest);
+
+// About the SQLite file itself.
+class ImportIntoAFile : public FilingDbTest {};
+
+TEST_F(ImportIntoAFile, AFileThatIsNoFilingDatabaseIsRefusedUntouched) {
     QFile f(dbPath());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("not a database");

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "common/engine_fixture.h"
 #include "common/qt_gtest.h"
 
+#include <vector>
+
 using namespace zelvarin;
+using zelvarin::testing::EngineTest;
 
 namespace {
 
@@ -37,21 +41,28 @@ TEST(Comparison, StampIsDateFullWidthSemicolonTime) {
     EXPECT_TRUE(stamp.endsWith(QStringLiteral("09:05:42"))) << stamp.toStdString();
 }
 
+namespace {
+
 // Each case: the filing list in display order, one scan row, the checks, and what the row
 // comparison must write and where the filing list's selection must end.
-TEST(Comparison, RowComparisonCases) {
-    struct Case {
-        const char* name;
-        QVector<AddressPair> filing;
-        AddressPair scan;
-        CompareChecks checks;
-        QStringList findings;
-        std::optional<qsizetype> selected;
-        bool focus;
-    };
+struct RowCase {
+    const char* name;
+    QVector<AddressPair> filing;
+    AddressPair scan;
+    CompareChecks checks;
+    QStringList findings;
+    std::optional<qsizetype> selected;
+    bool focus;
+};
+
+const std::vector<RowCase>& RowCases() {
     const QString ip = "192.168.0.5";
     const QVector<AddressPair> matching = {{"192.168.0.1", kMacC}, {ip, kMacA}};
-    const Case cases[] = {
+    // Text the comparison's own case rules fold (a ligature, a dotless i) or keep apart (a
+    // Cyrillic letter that looks Latin), where an engine's SQL might judge otherwise.
+    const QString ligatureMac = QStringLiteral("00-16-3e-\uFB00-00-01");
+    const QString cyrillicMac = QStringLiteral("00-0\u0410-E4-20-53-57");
+    static const std::vector<RowCase> cases = {
         {"both checks off", {{ip, kMacB}}, {ip, kMacA}, {false, false}, {}, std::nullopt, false},
         {"full match", matching, {ip, kMacA}, {true, true}, {}, 1, false},
         {"IP filed for another, MAC filed with a third IP: IP check first",
@@ -112,8 +123,36 @@ TEST(Comparison, RowComparisonCases) {
          {},
          0,
          false},
+        {"a ligature in the filed MAC upper-cases to FF: found by the MAC check",
+         {{"192.168.0.8", ligatureMac}},
+         {ip, "00-16-3E-FF-00-01"},
+         {false, true},
+         {FindingMacFiledWithOther("00-16-3E-FF-00-01", ip, "192.168.0.8")},
+         0,
+         false},
+        {"a Cyrillic letter in the filed MAC is no Latin one",
+         {{ip, cyrillicMac}},
+         {ip, kMacA},
+         {true, true},
+         {FindingIpFiledForOther(kMacA, ip, cyrillicMac), FindingMacNotFiled(kMacA, ip)},
+         0,
+         true},
+        {"a dotless i in the filed IP text upper-cases to I for the lookup; the MAC check "
+         "compares the IP exactly",
+         {{QStringLiteral("host-\u0131"), kMacB}},
+         {"HOST-I", kMacB},
+         {true, true},
+         {FindingMacFiledWithOther(kMacB, "HOST-I", QStringLiteral("host-\u0131"))},
+         0,
+         false},
     };
-    for (const Case& c : cases) {
+    return cases;
+}
+
+}  // namespace
+
+TEST(Comparison, RowComparisonCases) {
+    for (const RowCase& c : RowCases()) {
         const FilingLookup filing(c.filing);
         LookupTrace trace;
         QStringList findings;
@@ -123,6 +162,42 @@ TEST(Comparison, RowComparisonCases) {
         EXPECT_EQ(trace.focusFilingList, c.focus) << c.name;
     }
 }
+
+// The same cases with the filing rows filed in the register and read back on either engine as
+// the comparisons read them: the window's whole list, and the command line's read narrowed on
+// the database to the rows the scanned addresses can match. Both find what the list in memory
+// finds; the engines' SQL must not fold case differently from the comparison.
+class ComparisonThroughTheRegister : public EngineTest {};
+
+TEST_P(ComparisonThroughTheRegister, RowComparisonCases) {
+    const auto pairs = [](const QVector<FilingRecord>& records) {
+        QVector<AddressPair> out;
+        for (const FilingRecord& r : records) out.append({r.ip(), r.mac()});
+        return out;
+    };
+    for (const RowCase& c : RowCases()) {
+        SCOPED_TRACE(c.name);
+        clearFilingTable();
+        for (const AddressPair& row : c.filing) addRecord(row.ip, row.mac);
+        QVector<FilingRecord> whole, narrowed;
+        ASSERT_TRUE(store().addresses(whole));
+        ASSERT_TRUE(store().addressesMatching({c.scan.ip}, {c.scan.mac}, narrowed));
+
+        LookupTrace trace;
+        QStringList findings;
+        CompareScanRow(FilingLookup(pairs(whole)), c.scan, c.checks, trace, findings);
+        EXPECT_EQ(findings, c.findings);
+        EXPECT_EQ(trace.selectedRow, c.selected);
+        EXPECT_EQ(trace.focusFilingList, c.focus);
+
+        // Where a lookup that misses ends depends on the rows read; the findings do not.
+        findings.clear();
+        CompareScanRow(FilingLookup(pairs(narrowed)), c.scan, c.checks, trace, findings);
+        EXPECT_EQ(findings, c.findings);
+    }
+}
+
+ZELVARIN_ON_BOTH_ENGINES(ComparisonThroughTheRegister);
 
 TEST(Comparison, DisplayOrderDecidesWhichRowWins) {
     const QString ip = "192.168.0.5";

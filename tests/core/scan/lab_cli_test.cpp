@@ -319,7 +319,11 @@ TEST_F(LabCli, CheckCoversSeveralRangesAndRecordsItsSensor) {
     QString why;
     zelvarin::testing::PostgresServer* server = zelvarin::testing::PostgresServer::instance(&why);
     ASSERT_TRUE(server) << why.toStdString();
-    for (const QString& db : {dir.filePath("ipmac.mdb"), server->freshDatabase()}) {
+    // The lab's network namespace has a loopback of its own: the suite's server is reached
+    // through its socket.
+    const QString onServer =
+        server->freshDatabase(zelvarin::testing::PostgresServer::Reach::Socket);
+    for (const QString& db : {dir.filePath("ipmac.mdb"), onServer}) {
         SCOPED_TRACE(db.toStdString());
         QString said;
         ASSERT_TRUE(InitRegister(db, &said).ok());
