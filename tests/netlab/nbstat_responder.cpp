@@ -8,6 +8,7 @@
 //
 // NAME may be "hex:..." for raw bytes (a code page 936 name). Prints "ready" once it listens.
 #include <arpa/inet.h>
+#include <linux/filter.h>
 #include <linux/if_ether.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
@@ -195,6 +196,17 @@ int OpenArp(const Options& o, int& ifindex, std::uint8_t mac[6]) {
     at.sll_protocol = htons(ETH_P_ARP);
     at.sll_ifindex = ifindex;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) Fail("bind packet");
+    // Only requests for our address wake us, as only they reach a real host's own CPU: every
+    // responder woken by every broadcast of a scan would spend the scanning machine's time.
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, 38),  // the ARP target address
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ntohl(o.arpIp.s_addr), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, 0xffff),
+        BPF_STMT(BPF_RET | BPF_K, 0),
+    };
+    sock_fprog program{sizeof code / sizeof code[0], code};
+    if (::setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0)
+        Fail("packet filter");
     return fd;
 }
 

@@ -3,6 +3,10 @@
 #include "core/scan/nbstat_codec.h"
 #include "core/scan/udp137_probe.h"
 
+#include <QFile>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -27,7 +31,49 @@ int OpenSocket() {
     return fd;
 }
 
+// This host's own IPv4 addresses: asked without any ARP.
+QSet<quint32> LocalAddresses() {
+    QSet<quint32> local;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return local;
+    for (const ifaddrs* a = list; a; a = a->ifa_next)
+        if (a->ifa_addr && a->ifa_addr->sa_family == AF_INET)
+            local.insert(reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr);
+    ::freeifaddrs(list);
+    return local;
+}
+
 }  // namespace
+
+QHash<quint32, NeighbourState> ParseNeighbourTable(const QByteArray& text) {
+    // "IP address  HW type  Flags  HW address  Mask  Device", Flags bit 0x2: address known.
+    constexpr unsigned kComplete = 0x2;
+    QHash<quint32, NeighbourState> table;
+    const QList<QByteArray> lines = text.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines.at(i).simplified().split(' ');
+        if (fields.size() < 6) continue;
+        in_addr ip{};
+        if (::inet_pton(AF_INET, fields.at(0).constData(), &ip) != 1) continue;
+        bool ok = false;
+        const unsigned flags = fields.at(2).toUInt(&ok, 16);
+        if (!ok) continue;
+        NeighbourState& state = table[ip.s_addr];  // listed once per interface: any known wins
+        if (flags & kComplete)
+            state = NeighbourState::Resolved;
+        else if (state != NeighbourState::Resolved)
+            state = NeighbourState::Resolving;
+    }
+    return table;
+}
+
+PatientClock::time_point PatientGiveUpAt(const PatientTiming& timing, PatientClock::time_point sent,
+                                         std::optional<PatientClock::time_point> resolvedAt,
+                                         bool onLink, PatientClock::time_point scanDeadline) {
+    if (resolvedAt) return std::max(*resolvedAt, sent) + timing.replyWindow;
+    if (onLink) return sent + timing.arpWindow;
+    return scanDeadline;
+}
 
 int PatientReplyTarget(const QHash<quint32, int>& askedByIp, quint32 fromIp, quint16 fromPort) {
     if (fromPort != 137) return -1;
@@ -48,11 +94,13 @@ bool PatientUdp137Probe::begin(const QStringList& walk) {
         sockets_.push_back(fd);
     }
     if (sockets_.empty()) return false;
+    localAddresses_ = LocalAddresses();
     targets_.reserve(walk.size());
     for (const QString& address : walk) {
         Target t;
         t.address = address;
         if (!ToIpv4(address, t.ip)) t.ip = 0;
+        t.decided = t.ip == 0;  // nothing to ask, silent as in the UDP 137 method
         if (t.ip != 0 && !byIp_.contains(t.ip)) byIp_.insert(t.ip, int(targets_.size()));
         targets_.append(t);
     }
@@ -72,7 +120,7 @@ bool PatientUdp137Probe::stopped() const {
 
 bool PatientUdp137Probe::sendTo(std::size_t index) {
     Target& t = targets_[int(index)];
-    if (t.ip == 0) return true;  // nothing to ask, silent as in the UDP 137 method
+    if (t.ip == 0) return true;  // nothing to ask: decided from the start
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(137);
@@ -82,11 +130,46 @@ bool PatientUdp137Probe::sendTo(std::size_t index) {
     const ssize_t sent = ::sendto(fd, request.constData(), request.size(), 0,
                                   reinterpret_cast<const sockaddr*>(&to), sizeof to);
     if (sent == request.size()) {
-        ++t.sends;
+        if (t.sends++ == 0) {
+            t.sentAt = Clock::now();
+            if (localAddresses_.contains(t.ip)) t.resolvedAt = t.sentAt;
+        }
         return true;
     }
     // A full buffer is tried again on the next turn; any other refusal leaves it silent.
-    return errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOBUFS;
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) return false;
+    if (t.sends == 0) {
+        std::lock_guard lock(mutex_);
+        t.decided = true;
+        changed_.notify_all();
+    }
+    return true;
+}
+
+bool PatientUdp137Probe::decideSilent(Clock::time_point now) {
+    QFile file(QStringLiteral("/proc/net/arp"));
+    const QHash<quint32, NeighbourState> table = file.open(QIODevice::ReadOnly)
+                                                     ? ParseNeighbourTable(file.readAll())
+                                                     : QHash<quint32, NeighbourState>();
+    bool all = true;
+    std::lock_guard lock(mutex_);
+    for (Target& t : targets_) {
+        if (t.decided) continue;
+        if (t.sends == 0) {
+            all = false;
+            continue;
+        }
+        const NeighbourState state = table.value(t.ip, NeighbourState::Unlisted);
+        t.onLink = t.onLink || state != NeighbourState::Unlisted;
+        if (state == NeighbourState::Resolved && !t.resolvedAt) t.resolvedAt = now;
+        if (now >= PatientGiveUpAt(timing_, t.sentAt, t.resolvedAt, t.onLink, deadline_)) {
+            t.decided = true;
+            changed_.notify_all();
+        } else {
+            all = false;
+        }
+    }
+    return all;
 }
 
 void PatientUdp137Probe::receiveAll() {
@@ -107,7 +190,7 @@ void PatientUdp137Probe::receiveAll() {
             if (!answer.answered) continue;  // malformed: still waiting for a real one
             std::lock_guard lock(mutex_);
             t.answer = std::move(answer);
-            t.answered = true;
+            t.answered = t.decided = true;
             changed_.notify_all();
         }
     }
@@ -115,6 +198,9 @@ void PatientUdp137Probe::receiveAll() {
 
 void PatientUdp137Probe::run() {
     const auto start = Clock::now();
+    // The neighbour table is read every few milliseconds, not on every turn of the sending.
+    constexpr auto kLookEvery = std::chrono::milliseconds(5);
+    auto lastLook = start;
     std::size_t firstRound = 0;
     std::size_t secondRound = 0;
     bool repeating = false;
@@ -145,6 +231,11 @@ void PatientUdp137Probe::run() {
             ++secondRound;
         }
         receiveAll();
+        // Every address answered or given up: nothing more can change the rows.
+        if (now >= lastLook + kLookEvery) {
+            lastLook = now;
+            if (firstRound == std::size_t(targets_.size()) && decideSilent(now)) break;
+        }
         pollfd fds[kSockets];
         for (std::size_t i = 0; i < sockets_.size(); ++i) fds[i] = {sockets_[i], POLLIN, 0};
         // Short turns while requests are due, longer ones while only answers are awaited,
@@ -174,7 +265,7 @@ ProbeAnswer PatientUdp137Probe::probe(const QString& address) {
     next_ = index + 1;
     std::unique_lock lock(mutex_);
     // Stop and abort are looked at every few milliseconds: both end the wait at once.
-    while (!targets_[int(index)].answered && !finished_ && !stopped())
+    while (!targets_[int(index)].decided && !finished_ && !stopped())
         changed_.wait_for(lock, std::chrono::milliseconds(5));
     return targets_[int(index)].answered ? targets_[int(index)].answer : ProbeAnswer{};
 }

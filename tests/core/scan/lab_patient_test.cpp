@@ -113,8 +113,8 @@ TEST_F(LabPatient, StopEndsTheScanAtOnce) {
     ASSERT_TRUE(driver.start({"10.77.0.", 100, 254, ScanMethod::Udp137}));  // nobody there
     ASSERT_TRUE(zelvarin::testing::WaitFor([&] { return ended; }, 5000));
     EXPECT_EQ(probed, 1);
-    // Well before the answer window of that address could close.
-    EXPECT_LT(clock.elapsed(), PatientTiming{}.window.count());
+    // Well before that address could be given up.
+    EXPECT_LT(clock.elapsed(), PatientTiming{}.arpWindow.count());
 }
 
 TEST(PatientReplies, OnlyAskedAddressesFromPort137Count) {
@@ -123,4 +123,47 @@ TEST(PatientReplies, OnlyAskedAddressesFromPort137Count) {
     EXPECT_EQ(PatientReplyTarget(asked, 0x0B4D000A, 137), 1);
     EXPECT_EQ(PatientReplyTarget(asked, 0x0C4D000A, 137), -1);  // a host nobody asked
     EXPECT_EQ(PatientReplyTarget(asked, 0x0A4D000A, 138), -1);  // another service
+}
+
+TEST(PatientNeighbours, TheTableSaysWhichAddressesAreResolved) {
+    const QByteArray table =
+        "IP address       HW type     Flags       HW address            Mask     Device\n"
+        "10.77.0.5        0x1         0x2         02:77:00:00:00:05     *        labbr\n"
+        "10.77.0.6        0x1         0x0         00:00:00:00:00:00     *        labbr\n"
+        "10.77.0.7        0x1         0x6         02:77:00:00:00:07     *        labbr\n"
+        "10.77.0.8        0x1         0x0         00:00:00:00:00:00     *        eth1\n"
+        "10.77.0.8        0x1         0x2         02:77:00:00:00:08     *        labbr\n"
+        "not-an-address   0x1         0x2         02:77:00:00:00:09     *        labbr\n"
+        "10.77.0.10       0x1\n";
+    const QHash<quint32, NeighbourState> parsed = ParseNeighbourTable(table);
+    const auto ip = [](int octet) { return quint32(0x004D0A) | quint32(octet) << 24; };
+    EXPECT_EQ(parsed.size(), 4);
+    EXPECT_EQ(parsed.value(ip(5)), NeighbourState::Resolved);
+    EXPECT_EQ(parsed.value(ip(6)), NeighbourState::Resolving);  // its ARP unanswered so far
+    EXPECT_EQ(parsed.value(ip(7)), NeighbourState::Resolved);   // a permanent entry
+    EXPECT_EQ(parsed.value(ip(8)), NeighbourState::Resolved);   // known on one interface
+    EXPECT_TRUE(ParseNeighbourTable("").isEmpty());
+}
+
+TEST(PatientNeighbours, EachAddressIsGivenUpByItsOwnClock) {
+    const PatientTiming timing;
+    const PatientClock::time_point sent{std::chrono::seconds(100)};
+    const auto deadline = sent + std::chrono::seconds(5);
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* what;
+        std::optional<PatientClock::time_point> resolvedAt;
+        bool onLink;
+        PatientClock::time_point expected;
+    };
+    const Case cases[] = {
+        {"ARP unanswered on the local network", std::nullopt, true, sent + timing.arpWindow},
+        {"resolved late: its reply time starts then", sent + milliseconds(180), true,
+         sent + milliseconds(180) + timing.replyWindow},
+        {"known before it was asked", sent - milliseconds(50), true, sent + timing.replyWindow},
+        {"never listed: beyond a router", std::nullopt, false, deadline},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PatientGiveUpAt(timing, sent, c.resolvedAt, c.onLink, deadline), c.expected)
+            << c.what;
 }
