@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <QThread>
 #include <QThreadPool>
 
 #include <cctype>
@@ -146,16 +145,9 @@ const MacVendors& SharedMacVendors() {
 
 void PreloadMacVendors() {
     // The pool is waited for when the application object goes, so the reading never races
-    // the program's exit.
-    // At idle priority: the reading must not take the processor from the scan it waits for.
-    QThreadPool::globalInstance()->start([] {
-        QThread* self = QThread::currentThread();
-        const QThread::Priority was = self->priority();
-        self->setPriority(QThread::IdlePriority);
-        SharedMacVendors();
-        // A pool thread that was never given a priority says "inherit", which cannot be set.
-        self->setPriority(was == QThread::InheritPriority ? QThread::NormalPriority : was);
-    });
+    // the program's exit. At the program's own priority: the first row waits for it, and at
+    // idle priority a busy machine starved it for many seconds.
+    QThreadPool::globalInstance()->start([] { SharedMacVendors(); });
 }
 
 }  // namespace zelvarin
