@@ -16,31 +16,32 @@ constexpr std::array<int, 3> kDigits = {6, 7, 9};  // hex digits of a 24, 28, 36
 const char* const kFiles[] = {"oui.csv", "mam.csv", "oui36.csv"};
 
 // The first three fields of one CSV line, as bytes; quoted fields may hold commas and doubled
-// quotes. Bytes, not text: the registries hold some 45,000 lines and are read at start.
+// quotes. Bytes, not text, copied a run at a time into buffers that keep their room: the
+// registries hold some 45,000 lines and are read at start.
 int CsvFields(QByteArrayView line, std::array<QByteArray, 3>& fields) {
     int n = 0;
     QByteArray* field = &fields[0];
-    field->clear();
+    field->truncate(0);
     bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c != '"') {
-                field->append(c);
-            } else if (i + 1 < line.size() && line[i + 1] == '"') {
-                field->append(c);
-                ++i;
-            } else {
-                quoted = false;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
+    qsizetype i = 0;
+    while (i < line.size()) {
+        // The run up to the next character that means something here.
+        qsizetype end = i;
+        while (end < line.size() && line[end] != '"' && (quoted || line[end] != ',')) ++end;
+        field->append(line.sliced(i, end - i));
+        if (end == line.size()) break;
+        i = end + 1;
+        if (line[end] == ',') {
             if (++n == int(fields.size())) return n;
             field = &fields[n];
-            field->clear();
+            field->truncate(0);
+        } else if (!quoted) {
+            quoted = true;
+        } else if (i < line.size() && line[i] == '"') {
+            field->append('"');  // a doubled quote inside a quoted field
+            ++i;
         } else {
-            field->append(c);
+            quoted = false;
         }
     }
     return n + 1;
@@ -93,8 +94,12 @@ bool MacVendors::addFile(const QString& path) {
         const QByteArrayView prefix = QByteArrayView(f[1]).trimmed();
         for (std::size_t k = 0; k < kDigits.size(); ++k) {
             if (prefix.size() != kDigits[k]) continue;
-            if (const auto value = HexValue(prefix))
-                byLength_[k].insert(*value, QString::fromUtf8(QByteArrayView(f[2]).trimmed()));
+            if (const auto value = HexValue(prefix)) {
+                // Names are kept as the file's bytes and made text when one is looked up.
+                const QByteArrayView maker = QByteArrayView(f[2]).trimmed();
+                byLength_[k].insert(*value, {quint32(names_.size()), quint32(maker.size())});
+                names_.append(maker);
+            }
             break;
         }
     }
@@ -108,7 +113,8 @@ QString MacVendors::vendorOf(const QString& mac) const {
     if ((value >> 40) & 0x02) return kLocallyAdministered;
     for (std::size_t k = kDigits.size(); k-- > 0;) {
         const auto it = byLength_[k].constFind(value >> (4 * (12 - kDigits[k])));
-        if (it != byLength_[k].constEnd()) return *it;
+        if (it != byLength_[k].constEnd())
+            return QString::fromUtf8(QByteArrayView(names_).sliced(it->first, it->second));
     }
     return {};
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QtGlobal>
 
 #include <array>
+#include <utility>
 
 namespace zelvarin {
 
@@ -33,8 +35,10 @@ class MacVendors {
     static bool IsMac(const QString& mac);
 
   private:
-    // By prefix length 24, 28 and 36 bits: the prefix's value.
-    std::array<QHash<quint64, QString>, 3> byLength_;
+    // By prefix length 24, 28 and 36 bits: the prefix's value, and where its maker's name
+    // lies in names_ (offset, length; UTF-8).
+    std::array<QHash<quint64, std::pair<quint32, quint32>>, 3> byLength_;
+    QByteArray names_;
 };
 
 // The folder holding the registries, as the installed ieee-data package lists it; empty
