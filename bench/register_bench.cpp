@@ -117,9 +117,7 @@ void OneComparison(const QString& location) {
     const auto reader = FilingReaderFor(location);
     QVector<FilingRecord> records;
     if (!FilingStore(*reader).addressesMatching(ips, macs, records)) std::abort();
-    QVector<AddressPair> filed;
-    filed.reserve(records.size());
-    for (const FilingRecord& r : records) filed.append({r.ip(), r.mac()});
+    const QVector<AddressPair> filed = AddressPairsOf(records);
     const double read = Ms(t);
     t.restart();
     const FullComparison result = CompareAll(rows, FilingLookup(filed), CompareChecks{});

@@ -116,7 +116,7 @@ int RunCliCheck(const QStringList& args, std::FILE* out, std::FILE* err) {
 
     // The register first: a check against a database that is not there scans nothing.
     QString error;
-    if (!LoadFilingRows(db, {}, error)) {
+    if (!FilingTableReadable(db, error)) {
         PrintLine(err, error);
         return 2;
     }

@@ -30,7 +30,19 @@ std::optional<QVector<AddressPair>> LoadScanRows(const QString& path, QString& e
     return rows;
 }
 
+QString FilingError(const QString& path, const DbResult& r) {
+    return DisplayLocation(path) + QStringLiteral(": ") + r.description();
+}
+
 }  // namespace
+
+bool FilingTableReadable(const QString& path, QString& error) {
+    const auto reader = FilingReaderFor(path);
+    const DbResult r = reader->open(DbAccess::Read);
+    reader->close();
+    if (!r) error = FilingError(path, r);
+    return r.ok();
+}
 
 std::optional<QVector<AddressPair>> LoadFilingRows(const QString& path,
                                                    const QVector<AddressPair>& scanned,
@@ -45,13 +57,10 @@ std::optional<QVector<AddressPair>> LoadFilingRows(const QString& path,
     const auto reader = FilingReaderFor(path);
     QVector<FilingRecord> records;
     if (const DbResult r = FilingStore(*reader).addressesMatching(ips, macs, records); !r) {
-        error = DisplayLocation(path) + QStringLiteral(": ") + r.description();
+        error = FilingError(path, r);
         return std::nullopt;
     }
-    QVector<AddressPair> rows;
-    rows.reserve(records.size());
-    for (const FilingRecord& record : records) rows.append({record.ip(), record.mac()});
-    return rows;
+    return AddressPairsOf(records);
 }
 
 void AddCheckOptions(CommandLine& cl) {

@@ -29,6 +29,10 @@ std::optional<QVector<AddressPair>> LoadFilingRows(const QString& path,
                                                    const QVector<AddressPair>& scanned,
                                                    QString& error);
 
+// Whether the filing table at `path` can be read (the file, or the server, holds it), without
+// reading a row; why not in `error`.
+bool FilingTableReadable(const QString& path, QString& error);
+
 // --no-ip-check and --no-mac-check, and what they ask for.
 void AddCheckOptions(CommandLine& cl);
 CompareChecks ChecksFrom(const CommandLine& cl);

@@ -182,8 +182,13 @@ QString Upper(const QString& mac) {
     return mac.trimmed().toUpper();
 }
 
+// One host's address pair, and one incident's identity, as a single key.
+QString PairKey(const QString& ip, const QString& mac) {
+    return ip + u'\n' + mac;
+}
+
 QString Identity(const QString& kind, const QString& ip, const QString& mac) {
-    return kind + u'\n' + ip + u'\n' + mac;
+    return kind + u'\n' + PairKey(ip, mac);
 }
 
 DbResult LoadIgnoreRules(const QSqlDatabase& db, QVector<IgnoreRule>& out) {
@@ -434,8 +439,8 @@ DbResult MemoryStore::writeScan(const ScanRunRecord& run, RecordOutcome* outcome
         if (row.isSilent() || row.ip.isEmpty()) continue;
         ScanRow r = row;
         r.mac = Upper(row.mac);
-        if (pairs.contains(r.ip + u'\n' + r.mac)) continue;
-        pairs.insert(r.ip + u'\n' + r.mac);
+        if (pairs.contains(PairKey(r.ip, r.mac))) continue;
+        pairs.insert(PairKey(r.ip, r.mac));
         answering.append(r);
     }
 
@@ -482,16 +487,17 @@ DbResult MemoryStore::writeScan(const ScanRunRecord& run, RecordOutcome* outcome
     if (DbResult r = Run(q, {BoundList(macs)}); !r) return r;
     while (q.next()) {
         macsSeen.insert(q.value(1).toString());
-        pairsSeen.insert(q.value(0).toString() + u'\n' + q.value(1).toString());
+        pairsSeen.insert(PairKey(q.value(0).toString(), q.value(1).toString()));
     }
 
     QVector<RunChange> changes;
     QHash<QString, QStringList> current;
     for (const ScanRow& row : answering) {
         const bool macSeenBefore = macsSeen.contains(row.mac);
-        const bool pairSeenBefore = pairsSeen.contains(row.ip + u'\n' + row.mac);
+        const QString pair = PairKey(row.ip, row.mac);
+        const bool pairSeenBefore = pairsSeen.contains(pair);
         macsSeen.insert(row.mac);
-        pairsSeen.insert(row.ip + u'\n' + row.mac);
+        pairsSeen.insert(pair);
         if (hadPrevious && !macSeenBefore)
             changes.append({ChangeKind::NewMac, row.ip, row.mac, QString(), run.rangeKey, run.at});
         const auto before = previous.constFind(row.ip);
@@ -635,12 +641,12 @@ DbResult MemoryStore::writeComparison(const ComparisonRecord& comparison, Record
     if (DbResult r = Run(live, {BoundList(ips)}); !r) return r;
     QHash<QString, QStringList> liveKinds;
     while (live.next())
-        liveKinds[live.value(0).toString() + u'\n' + live.value(1).toString()].append(
+        liveKinds[PairKey(live.value(0).toString(), live.value(1).toString())].append(
             live.value(2).toString());
     QSet<QString> done;
     for (const AddressPair& pair : comparison.compared) {
         const QString mac = Upper(pair.mac);
-        const QString address = pair.ip + u'\n' + mac;
+        const QString address = PairKey(pair.ip, mac);
         if (pair.mac == kNoAnswerMarker || done.contains(address)) continue;
         done.insert(address);
         QStringList corrected;

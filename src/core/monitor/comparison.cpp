@@ -86,6 +86,13 @@ QString FindingStamp(const QDateTime& at, const QLocale& locale) {
                            TimeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
 }
 
+QVector<AddressPair> AddressPairsOf(const QVector<FilingRecord>& records) {
+    QVector<AddressPair> pairs;
+    pairs.reserve(records.size());
+    for (const FilingRecord& r : records) pairs.append({r.ip(), r.mac()});
+    return pairs;
+}
+
 FilingLookup::FilingLookup(QVector<AddressPair> rows) : rows_(std::move(rows)) {
     byIp_.reserve(rows_.size());
     byMac_.reserve(rows_.size());

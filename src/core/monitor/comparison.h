@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/filing/filing_record.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
@@ -16,6 +18,9 @@ struct AddressPair {
     QString ip;
     QString mac;
 };
+
+// The IP and MAC of filed records, in their order: the filing rows a comparison reads.
+QVector<AddressPair> AddressPairsOf(const QVector<FilingRecord>& records);
 
 // The four finding texts; MAC and IP are the scan row's.
 QString FindingIpFiledForOther(const QString& mac, const QString& ip, const QString& filedMac);

@@ -106,12 +106,12 @@ DbResult OutboxStore::claim(qint64 id, const QString& owner, const QDateTime& no
     // One statement decides: of two senders, only one sees its update change the row. On a
     // server a sender passes over an entry another is claiming at this moment rather than
     // wait for it.
-    const QString free = QStringLiteral(
+    const QString claimable = QStringLiteral(
         "id = ? AND delivered_at IS NULL AND (lease_until IS NULL OR lease_until < ?)");
     const QString which = DialectOf(db_) == SqlDialect::Postgres
-                              ? QStringLiteral("id = (SELECT id FROM alert_outbox WHERE ") + free +
-                                    QStringLiteral(" FOR UPDATE SKIP LOCKED)")
-                              : free;
+                              ? QStringLiteral("id = (SELECT id FROM alert_outbox WHERE ") +
+                                    claimable + QStringLiteral(" FOR UPDATE SKIP LOCKED)")
+                              : claimable;
     if (DbResult r = Exec(q,
                           QStringLiteral("UPDATE alert_outbox SET lease_until = ?, lease_owner = ? "
                                          "WHERE ") +

@@ -32,9 +32,9 @@ struct PatientTiming {
     std::chrono::milliseconds arpWindow{300};
     std::chrono::milliseconds replyWindow{300};
     // How long answers are taken after the last first-round request from addresses whose
-    // resolution is not seen (beyond a router): a host that delays its ARP reply and its node
-    // status reply by 200 ms each, asked last while a whole /24 is being resolved at once,
-    // answered up to about 500 ms after its request on the lab.
+    // resolution is never seen (beyond a router): room for the same two 200 ms delays, and
+    // for requests that fall behind their pace while a whole /24 is being resolved at once.
+    // It is also the latest any address is decided.
     std::chrono::milliseconds window{520};
 };
 

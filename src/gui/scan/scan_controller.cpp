@@ -80,25 +80,33 @@ ScanMethod ScanController::windowMethod() const {
                                           : ScanMethod::Udp137;
 }
 
-std::optional<ScanPlan> ScanController::windowPlan() const {
-    const RangeCheck range = CheckRange(windowFields());
-    if (!range.ok) return std::nullopt;
+bool ScanController::patient(ScanMethod method) const {
+    // Slow hosts: the patient UDP 137 scan, which says how long it took.
+    return method == ScanMethod::Udp137 && c_.patientScanAction->isChecked();
+}
+
+ScanPlan ScanController::planOf(const RangeCheck& range) const {
     ScanPlan plan;
     plan.prefix = range.prefix;
     plan.first = range.first;
     plan.last = range.last;
     plan.method = windowMethod();
-    // Slow hosts: the patient UDP 137 scan, which says how long it took.
-    plan.sayDuration = plan.method == ScanMethod::Udp137 && c_.patientScanAction->isChecked();
+    plan.sayDuration = patient(plan.method);
     return plan;
 }
 
+std::optional<ScanPlan> ScanController::windowPlan() const {
+    const RangeCheck range = CheckRange(windowFields());
+    if (!range.ok) return std::nullopt;
+    return planOf(range);
+}
+
 std::optional<ScanPlan> ScanController::planFromControls() {
-    std::optional<ScanPlan> plan = windowPlan();
-    if (!plan)
-        CurrentPrompter().message(c_.window, CheckRange(windowFields()).message,
-                                  QStringLiteral("错误"), Prompter::Icon::Warning);
-    return plan;
+    const RangeCheck range = CheckRange(windowFields());
+    if (range.ok) return planOf(range);
+    CurrentPrompter().message(c_.window, range.message, QStringLiteral("错误"),
+                              Prompter::Icon::Warning);
+    return std::nullopt;
 }
 
 bool ScanController::begin() {
@@ -132,7 +140,7 @@ void ScanController::run() {
 void ScanController::runMore(const ScanPlan& plan) {
     if (!begin()) return;
     ScanPlan more = plan;
-    more.sayDuration = more.method == ScanMethod::Udp137 && c_.patientScanAction->isChecked();
+    more.sayDuration = patient(more.method);
     appending_ = true;
     numberOffset_ = respondCount_;
     firstRowOfRange_ = c_.scanList->topLevelItemCount();

@@ -106,6 +106,8 @@ class ScanController : public QObject {
     QString summaryOf(int probed, int responded, const QString& rangeSummary) const;
     void tellOnceWhenArpFallsBack();
     std::optional<ScanPlan> planFromControls();
+    ScanPlan planOf(const RangeCheck& range) const;  // in the window's method
+    bool patient(ScanMethod method) const;
 
     ScanControls c_;
     std::function<RawAccess()> rawArpAccess_;

@@ -166,18 +166,14 @@ TEST_P(FilingEngines, AddressesForAComparisonFindWhatTheWholeTableFinds) {
         {"10.0.0.5", "00-00-00-00-00-05"}, {"10.0.0.6", "00-00-00-00-00-06"}};
     QStringList ips, macs;
     for (const AddressPair& p : scan) ips << p.ip, macs << p.mac;
-    const auto pairs = [](const QVector<FilingRecord>& records) {
-        QVector<AddressPair> out;
-        for (const FilingRecord& r : records) out.append({r.ip(), r.mac()});
-        return out;
-    };
     QVector<FilingRecord> all, matching;
     ASSERT_TRUE(store().addresses(all));
     ASSERT_TRUE(store().addressesMatching(ips, macs, matching));
     EXPECT_EQ(Ids(matching), ids.mid(0, 6));
-    const FullComparison whole = CompareAll(scan, FilingLookup(pairs(all)), CompareChecks{});
+    const FullComparison whole =
+        CompareAll(scan, FilingLookup(AddressPairsOf(all)), CompareChecks{});
     const FullComparison narrowed =
-        CompareAll(scan, FilingLookup(pairs(matching)), CompareChecks{});
+        CompareAll(scan, FilingLookup(AddressPairsOf(matching)), CompareChecks{});
     EXPECT_EQ(narrowed.findings, whole.findings);
     // The ligature row and the empty MAC were read, and told apart as the whole table does.
     EXPECT_TRUE(narrowed.findings.contains(

@@ -170,11 +170,6 @@ TEST(Comparison, RowComparisonCases) {
 class ComparisonThroughTheRegister : public EngineTest {};
 
 TEST_P(ComparisonThroughTheRegister, RowComparisonCases) {
-    const auto pairs = [](const QVector<FilingRecord>& records) {
-        QVector<AddressPair> out;
-        for (const FilingRecord& r : records) out.append({r.ip(), r.mac()});
-        return out;
-    };
     for (const RowCase& c : RowCases()) {
         SCOPED_TRACE(c.name);
         clearFilingTable();
@@ -185,14 +180,14 @@ TEST_P(ComparisonThroughTheRegister, RowComparisonCases) {
 
         LookupTrace trace;
         QStringList findings;
-        CompareScanRow(FilingLookup(pairs(whole)), c.scan, c.checks, trace, findings);
+        CompareScanRow(FilingLookup(AddressPairsOf(whole)), c.scan, c.checks, trace, findings);
         EXPECT_EQ(findings, c.findings);
         EXPECT_EQ(trace.selectedRow, c.selected);
         EXPECT_EQ(trace.focusFilingList, c.focus);
 
         // Where a lookup that misses ends depends on the rows read; the findings do not.
         findings.clear();
-        CompareScanRow(FilingLookup(pairs(narrowed)), c.scan, c.checks, trace, findings);
+        CompareScanRow(FilingLookup(AddressPairsOf(narrowed)), c.scan, c.checks, trace, findings);
         EXPECT_EQ(findings, c.findings);
     }
 }
