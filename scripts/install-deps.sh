@@ -28,7 +28,7 @@ packages=(
   libcap2-bin fonts-wqy-microhei qt6-translations-l10n
   libxkbcommon-x11-0 libxcb-cursor0 libxcb-icccm4 libxcb-image0 libxcb-keysyms1
   libxcb-randr0 libxcb-render-util0 libxcb-shape0 libxcb-xinerama0 libxcb-xkb1
-  ieee-data libcurl4-openssl-dev qtkeychain-qt6-dev libqt6sql6-psql
+  ieee-data libcurl4-openssl-dev qtkeychain-qt6-dev libqt6sql6-psql libpq-dev
 )
 test_packages=(
   clang clang-format python3 python3-openpyxl

@@ -10,6 +10,7 @@
 #include <QSettings>
 
 int main(int argc, char** argv) {
+    zelvarin::ClearLibpqEnvironment();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zelvarin"));
     QApplication::setOrganizationName(QStringLiteral("Zelvarin"));

@@ -9,6 +9,7 @@
 #include "cli/cli_vendor.h"
 #include "cli/cli_workbook.h"
 #include "cli/command_line.h"
+#include "core/filing/db_location.h"
 #include "core/filing/located_engine.h"
 #include "core/version.h"
 
@@ -79,6 +80,7 @@ QString Overview() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zelvarin::ClearLibpqEnvironment();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zelvarin-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZELVARIN_VERSION));

@@ -144,6 +144,38 @@ TEST_F(CliRegister, InitMakesTheTablesOnceAndRefusesForeignOnes) {
 
 // SQLite -> PostgreSQL -> SQLite gives the same rows, each copy checked by counts and
 // checksums; a target that already holds rows is refused.
+// libpq fills in what a connection string leaves out from PG* variables: none of them may move
+// a connection away from the server and mode the URI names.
+TEST_F(CliRegister, TheEnvironmentCannotRedirectAConnection) {
+    struct Case {
+        const char* what;
+        const char* variable;
+        PostgresServer::Reach reach;
+    };
+    const Case cases[] = {
+        {"an address that overrides the host named", "PGHOSTADDR=203.0.113.1",
+         PostgresServer::Reach::Socket},
+        {"a TLS mode the server cannot give (libpq uses none on a socket)", "PGSSLMODE=require",
+         PostgresServer::Reach::Loopback},
+        {"a service that does not exist", "PGSERVICE=zelvarin-nowhere",
+         PostgresServer::Reach::Socket},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString fresh = server_->freshDatabase(c.reach);
+        const CliRun r = RunCli({"db", "init", "--db", fresh}, 30000,
+                                {QStringLiteral("env"), QString::fromLatin1(c.variable)});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    }
+    // No host in the URI: this machine's socket, never the server PGHOST names.
+    const CliRun r =
+        RunCli({"db", "init", "--db",
+                QStringLiteral("postgresql://postgres@:%1/nothing").arg(server_->port())},
+               30000, {QStringLiteral("env"), QStringLiteral("PGHOST=203.0.113.1")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_FALSE(r.err.contains(QStringLiteral("203.0.113.1"))) << r.err.toStdString();
+}
+
 TEST_F(CliRegister, CopyRoundTripKeepsEveryRow) {
     const QString source = file("source.mdb");
     fillSqlite(source);

@@ -1,9 +1,12 @@
 #include "core/filing/db_location.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <libpq-fe.h>
 
 namespace zelvarin {
 
@@ -39,7 +42,8 @@ QString DisplayLocation(const QString& location) {
 }
 
 bool PostgresTarget::isLoopback() const {
-    if (host.isEmpty() || host.startsWith(u'/')) return true;  // the server's local socket
+    // The server's local socket: the default folder, a folder named, or an abstract name.
+    if (host.isEmpty() || host.startsWith(u'/') || host.startsWith(u'@')) return true;
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
     if (host == QLatin1String("::1") || host == QLatin1String("[::1]")) return true;
     static const QRegularExpression v4Loopback(
@@ -61,7 +65,8 @@ QString PostgresTarget::connectOptions() const {
     const auto add = [&](const char* key, const QString& value) {
         if (!value.isEmpty()) options << QLatin1String(key) + u'=' + value;
     };
-    add("sslmode", sslmode);
+    // libpq's own default, said here so that nothing in the environment can change it.
+    add("sslmode", sslmode.isEmpty() ? QStringLiteral("prefer") : sslmode);
     add("sslrootcert", sslrootcert);
     add("sslcert", sslcert);
     add("sslkey", sslkey);
@@ -70,43 +75,85 @@ QString PostgresTarget::connectOptions() const {
     return options.join(u';');
 }
 
-std::optional<PostgresTarget> ParsePostgresUri(const QString& uri, QString* error) {
-    if (!IsPostgresUri(uri)) return Refuse(error, QStringLiteral("不是 postgresql:// 连接地址"));
-    const QUrl url(uri, QUrl::StrictMode);
-    // The password is checked before anything else and never repeated in a message.
-    const QUrlQuery query(url);
+namespace {
+
+// The parameters that may stand in a URI of ours; libpq would take many more (hostaddr=, service=,
+// options=), each able to send the connection somewhere the URI does not show.
+const QStringList kPassedOn{
+    QStringLiteral("host"),    QStringLiteral("port"),    QStringLiteral("dbname"),
+    QStringLiteral("user"),    QStringLiteral("sslmode"), QStringLiteral("sslrootcert"),
+    QStringLiteral("sslcert"), QStringLiteral("sslkey"),  QStringLiteral("application_name")};
+
+QString PasswordRefusal() {
+    return QStringLiteral("连接地址中不能含有密码：请用 ~/.pgpass、PGPASSFILE 或客户端证书提供。");
+}
+
+// Asked before libpq sees the text: its parse errors may quote a piece of it.
+bool CarriesPassword(const QString& uri) {
     const QString authority = uri.mid(uri.indexOf(QLatin1String("://")) + 3).section(u'/', 0, 0);
     const bool userInfoHasColon =
         authority.contains(u'@') && authority.section(u'@', 0, -2).contains(u':');
-    if (!url.password().isEmpty() || userInfoHasColon ||
-        query.hasQueryItem(QStringLiteral("password")))
-        return Refuse(error, QStringLiteral("连接地址中不能含有密码：请用 ~/.pgpass、PGPASSFILE "
-                                            "或客户端证书提供。"));
-    if (!url.isValid()) return Refuse(error, QStringLiteral("连接地址格式不正确"));
+    const QUrl url(uri);
+    return userInfoHasColon || !url.password().isEmpty() ||
+           QUrlQuery(url).hasQueryItem(QStringLiteral("password"));
+}
+
+// The options libpq reads from the URI itself, none from the environment or a service file.
+std::optional<QHash<QString, QString>> LibpqOptions(const QString& uri, QString* error) {
+    char* message = nullptr;
+    PQconninfoOption* options = PQconninfoParse(uri.toUtf8().constData(), &message);
+    if (!options) {
+        const QString why = message ? QString::fromUtf8(message).trimmed() : QString();
+        PQfreemem(message);
+        Refuse(error, QStringLiteral("连接地址格式不正确（libpq：%1）").arg(why));
+        return std::nullopt;
+    }
+    QHash<QString, QString> given;
+    for (const PQconninfoOption* o = options; o->keyword; ++o)
+        if (o->val) given.insert(QString::fromUtf8(o->keyword), QString::fromUtf8(o->val));
+    PQconninfoFree(options);
+    return given;
+}
+
+}  // namespace
+
+std::optional<PostgresTarget> ParsePostgresUri(const QString& uri, QString* error) {
+    if (!IsPostgresUri(uri)) return Refuse(error, QStringLiteral("不是 postgresql:// 连接地址"));
+    // The password is checked before anything else and never repeated in a message.
+    if (CarriesPassword(uri)) return Refuse(error, PasswordRefusal());
+    const auto given = LibpqOptions(uri, error);
+    if (!given) return std::nullopt;
+    if (given->contains(QStringLiteral("password"))) return Refuse(error, PasswordRefusal());
+    if (given->contains(QStringLiteral("hostaddr")))
+        return Refuse(error, QStringLiteral("连接地址不能用 hostaddr= 指定服务器地址：请把地址"
+                                            "写在主机部分，以便按它检查服务器证书。"));
+    if (given->contains(QStringLiteral("service")))
+        return Refuse(error, QStringLiteral("连接地址不能用 service= 引用服务文件：请在地址中"
+                                            "写明主机、端口和数据库。"));
     PostgresTarget t;
-    t.user = url.userName();
-    t.host = url.host();
-    t.port = url.port(5432);
-    t.database = url.path().mid(1);
-    if (t.port <= 0 || t.port > 65535) return Refuse(error, QStringLiteral("端口号不正确"));
-    for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded)) {
-        if (key == QLatin1String("host"))
-            t.host = value;
-        else if (key == QLatin1String("sslmode"))
-            t.sslmode = value;
-        else if (key == QLatin1String("sslrootcert"))
-            t.sslrootcert = value;
-        else if (key == QLatin1String("sslcert"))
-            t.sslcert = value;
-        else if (key == QLatin1String("sslkey"))
-            t.sslkey = value;
-        else if (key == QLatin1String("application_name"))
-            t.applicationName = value;
-        else
+    for (auto it = given->cbegin(); it != given->cend(); ++it) {
+        const QString& key = it.key();
+        const QString& value = it.value();
+        if (!kPassedOn.contains(key))
             return Refuse(error, QStringLiteral("连接地址中有不支持的参数“%1”").arg(key));
         if (!SafeOptionValue(value))
             return Refuse(error, QStringLiteral("连接地址中参数“%1”的值含有不允许的字符").arg(key));
+        if ((key == QLatin1String("host") || key == QLatin1String("port")) && value.contains(u','))
+            return Refuse(error, QStringLiteral("一个连接地址只能指定一台服务器"));
     }
+    t.host = given->value(QStringLiteral("host"));
+    t.database = given->value(QStringLiteral("dbname"));
+    t.user = given->value(QStringLiteral("user"));
+    t.sslmode = given->value(QStringLiteral("sslmode"));
+    t.sslrootcert = given->value(QStringLiteral("sslrootcert"));
+    t.sslcert = given->value(QStringLiteral("sslcert"));
+    t.sslkey = given->value(QStringLiteral("sslkey"));
+    t.applicationName = given->value(QStringLiteral("application_name"));
+    bool portOk = true;
+    const QString port = given->value(QStringLiteral("port"));
+    t.port = port.isEmpty() ? 5432 : port.toInt(&portOk);
+    if (!portOk || t.port <= 0 || t.port > 65535)
+        return Refuse(error, QStringLiteral("端口号不正确"));
     if (t.database.isEmpty() || t.database.contains(u'/'))
         return Refuse(error, QStringLiteral("连接地址中没有数据库名"));
     if (!t.sslmode.isEmpty() && !kSslModes.contains(t.sslmode))
@@ -122,6 +169,14 @@ std::optional<PostgresTarget> ParsePostgresUri(const QString& uri, QString* erro
                             .arg(t.host, t.sslmode);
     }
     return t;
+}
+
+void ClearLibpqEnvironment() {
+    // libpq fills in what a connection string leaves out from these: a URI without a host
+    // would reach PGHOST's server, and PGHOSTADDR overrides even a host that is named.
+    for (const char* name : {"PGHOST", "PGHOSTADDR", "PGPORT", "PGSSLMODE", "PGREQUIRESSL",
+                             "PGSERVICE", "PGSERVICEFILE"})
+        qunsetenv(name);
 }
 
 }  // namespace zelvarin

@@ -39,6 +39,12 @@ struct PostgresTarget {
 
 // Reads a connection URI; std::nullopt with the reason in *error when it is malformed, carries
 // a password, or names an option this program does not pass on.
+// Read by libpq's own parser: hostaddr=, service= and several hosts are refused, since each
+// could send the connection elsewhere than the host the URI shows.
 std::optional<PostgresTarget> ParsePostgresUri(const QString& uri, QString* error);
+
+// Removes the PG* variables through which libpq would fill in a host, address, port, TLS mode or
+// service that a URI left out. Called once at start, before any thread could read them.
+void ClearLibpqEnvironment();
 
 }  // namespace zelvarin

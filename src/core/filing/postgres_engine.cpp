@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 
 #include <atomic>
+#include <mutex>
 
 namespace zelvarin {
 
@@ -23,6 +24,9 @@ DbResult OpenPostgresConnection(const PostgresTarget& target, const QString& con
                                QStringLiteral("缺少 Qt 的 PostgreSQL 驱动（QPSQL，软件包 "
                                               "libqt6sql6-psql），无法连接 ") +
                                    target.displayName());
+    // The programs clear it at start; a test or another user of the core gets it here.
+    static std::once_flag cleared;
+    std::call_once(cleared, ClearLibpqEnvironment);
     DbResult result;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
