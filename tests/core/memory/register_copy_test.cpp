@@ -3,7 +3,6 @@
 // after the copied ones.
 #include "core/memory/register_copy.h"
 #include "common/engine_fixture.h"
-#include "core/filing/filing_schema.h"
 #include "core/memory/memory_database.h"
 #include "core/memory/register_setup.h"
 #include "core/notify/outbox_store.h"
@@ -25,8 +24,7 @@ const QDateTime kAt = QDateTime::fromSecsSinceEpoch(1790000000);
 QStringList Rows(const QString& location, const QString& table) {
     RegisterConnection conn(location);
     QSqlQuery q(conn.db());
-    EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM ") + QuotedName(table)))
-        << table.toStdString();
+    EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(table))) << table.toStdString();
     QStringList rows;
     while (q.next()) {
         QStringList values;
@@ -147,7 +145,7 @@ TEST_F(RegisterCopy, TheOutboxMovesAndTheServerNumbersOnAfterIt) {
 TEST_F(RegisterCopy, QuotedNamesAndTheSourcesOwnColumns) {
     const QString source = initialised(file("source.mdb"));
     const QString server = initialised(server_->freshDatabase());
-    const QString column = QStringLiteral("say \"hi\"");
+    const QString quotedColumn = QStringLiteral("\"say \"\"hi\"\"\"");  // say "hi"
     {
         MemoryConnection conn;
         ASSERT_TRUE(conn.openForRecording(source).ok());
@@ -155,10 +153,9 @@ TEST_F(RegisterCopy, QuotedNamesAndTheSourcesOwnColumns) {
         rule.first = QStringLiteral("02-00-00-00-00-01");
         ASSERT_TRUE(conn.store().addIgnoreRule(rule).ok());
     }
-    const QString add = QStringLiteral("ALTER TABLE ignore_rules ADD COLUMN ") + QuotedName(column);
-    Exec(source,
-         {add + QStringLiteral(" TEXT"), QStringLiteral("UPDATE ignore_rules SET ") +
-                                             QuotedName(column) + QStringLiteral(" = 'x\"y'")});
+    const QString add = QStringLiteral("ALTER TABLE ignore_rules ADD COLUMN ") + quotedColumn;
+    Exec(source, {add + QStringLiteral(" TEXT"), QStringLiteral("UPDATE ignore_rules SET ") +
+                                                     quotedColumn + QStringLiteral(" = 'x\"y'")});
     Exec(server, {add + QStringLiteral(" TEXT"),
                   QStringLiteral("ALTER TABLE ignore_rules ADD COLUMN later TEXT NOT NULL "
                                  "DEFAULT 'new'")});
@@ -168,7 +165,7 @@ TEST_F(RegisterCopy, QuotedNamesAndTheSourcesOwnColumns) {
     ASSERT_TRUE(r.ok()) << r.description().toStdString();
     RegisterConnection conn(server);
     QSqlQuery q(conn.db());
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT ") + QuotedName(column) +
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT ") + quotedColumn +
                        QStringLiteral(", later FROM ignore_rules")));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "x\"y");
