@@ -3,6 +3,7 @@
 // after the copied ones.
 #include "core/memory/register_copy.h"
 #include "common/engine_fixture.h"
+#include "common/qt_gtest.h"
 #include "core/memory/memory_database.h"
 #include "core/memory/register_setup.h"
 #include "core/notify/outbox_store.h"
