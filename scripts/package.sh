@@ -50,7 +50,8 @@ sed "s/@VERSION@/$version/" "$here/packaging/debian/changelog.in" | gzip -9n >"$
 for page in "$root"/usr/share/man/man1/*.1; do gzip -9n "$page"; done
 
 mkdir -p "$root/DEBIAN"
-install -m 0755 "$here/packaging/debian/postinst" "$here/packaging/debian/postrm" "$root/DEBIAN/"
+install -m 0755 "$here/packaging/debian/postinst" "$here/packaging/debian/prerm" \
+  "$here/packaging/debian/postrm" "$root/DEBIAN/"
 # dpkg-shlibdeps reads a source package's control file: give it a minimal one.
 mkdir -p "$work/src/debian"
 printf 'Source: zelvarin\n\nPackage: zelvarin\nArchitecture: any\n' >"$work/src/debian/control"

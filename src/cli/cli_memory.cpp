@@ -5,6 +5,7 @@
 #include "core/memory/memory_database.h"
 #include "core/memory/memory_json.h"
 #include "core/memory/memory_rules.h"
+#include "core/memory/strict_input.h"
 
 namespace zelvarin {
 
@@ -125,10 +126,10 @@ int RunCliHistory(const QStringList& args, std::FILE* out, std::FILE* err) {
     if (byIp == cl.isSet(QStringLiteral("mac")))
         return cl.usageError(err, QStringLiteral("give one of --ip and --mac"));
     const QString key = cl.value(byIp ? QStringLiteral("ip") : QStringLiteral("mac"));
-    if (byIp ? !Ipv4Number(key) : !NormalizedMac(key))
-        return cl.usageError(err, (byIp ? QStringLiteral("not an IP address: ")
-                                        : QStringLiteral("not a MAC address: ")) +
-                                      key);
+    QString refusal;
+    if (byIp && !IsCanonicalIpv4(key, &refusal)) return cl.usageError(err, refusal);
+    if (!byIp && !NormalizedMac(key))
+        return cl.usageError(err, QStringLiteral("not a MAC address: ") + key);
     MemoryConnection conn;
     if (!Open(cl, conn, false, err)) return 2;
     if (!conn.store().hasSchema()) return 0;
@@ -287,8 +288,10 @@ int RunCliExpectedOnline(const QStringList& args, std::FILE* out, std::FILE* err
             PrintLine(out, QStringList{m.ip, m.mac, QString::number(m.silentRuns)}.join(u'\t'));
         return 0;
     }
-    const QString ip = cl.value(QStringLiteral("ip")).trimmed();
-    if (!Ipv4Number(ip)) return cl.usageError(err, QStringLiteral("--ip needs an IP address"));
+    const QString ip = cl.value(QStringLiteral("ip"));
+    if (!cl.isSet(QStringLiteral("ip")))
+        return cl.usageError(err, QStringLiteral("--ip needs an IP address"));
+    if (QString refusal; !IsCanonicalIpv4(ip, &refusal)) return cl.usageError(err, refusal);
     if (!Open(cl, conn, true, err)) return 2;
     MemoryStore store = conn.store();
     if (sub == QLatin1String("remove")) {

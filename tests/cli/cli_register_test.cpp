@@ -6,8 +6,10 @@
 #include "core/filing/postgres_engine.h"
 #include "core/memory/memory_database.h"
 #include "core/memory/register_setup.h"
+#include "core/notify/outbox_store.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -15,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/postgres_server.h"
+#include "common/engine_fixture.h"
 #include "common/qt_gtest.h"
 #include "common/run_cli.h"
 
@@ -23,7 +25,6 @@ namespace zelvarin {
 namespace {
 
 using zelvarin::testing::CliRun;
-using zelvarin::testing::PostgresServer;
 using zelvarin::testing::RunCli;
 
 // A check by `sensor` that saw one unfiled host: its run and comparison.
@@ -39,16 +40,8 @@ void OneCheck(const QString& sensor, ScanRunRecord* run, ComparisonRecord* compa
     comparison->sensor = sensor;
 }
 
-class CliRegister : public ::testing::Test {
+class CliRegister : public zelvarin::testing::ServerAndFolderTest {
   protected:
-    void SetUp() override {
-        QString why;
-        server_ = PostgresServer::instance(&why);
-        ASSERT_TRUE(server_) << why.toStdString();
-        ASSERT_TRUE(dir_.isValid());
-    }
-    QString file(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
-
     // Every row of every table of the register, sorted, as text: what a copy must keep.
     static QStringList Dump(const QString& location) {
         QStringList rows;
@@ -101,11 +94,12 @@ class CliRegister : public ::testing::Test {
         ScanRunRecord run;
         ComparisonRecord comparison;
         OneCheck(QStringLiteral("s1"), &run, &comparison);
-        ASSERT_TRUE(conn.store().recordCheck(&run, &comparison).ok());
+        // Its incident waits in the outbox, to be announced wherever the register goes.
+        OutboxWriter outbox({}, {QStringLiteral("mail")});
+        MemoryStore store = conn.store();
+        store.setOpenedIncidentsWriter(&outbox);
+        ASSERT_TRUE(store.recordCheck(&run, &comparison).ok());
     }
-
-    PostgresServer* server_ = nullptr;
-    QTemporaryDir dir_;
 };
 
 TEST_F(CliRegister, InitMakesTheTablesOnceAndRefusesForeignOnes) {
@@ -187,6 +181,8 @@ TEST_F(CliRegister, CopyRoundTripKeepsEveryRow) {
     const QStringList lines = r.outLines();
     ASSERT_EQ(lines.size(), RegisterTableNames().size() - 1);
     EXPECT_TRUE(lines[0].startsWith("备案表\t2\t")) << lines[0].toStdString();
+    EXPECT_EQ(lines.filter(QRegularExpression("^alert_outbox\t1\t")).size(), 1)
+        << r.out.toStdString();
 
     const QString back = file("back.mdb");
     r = RunCli({"db", "copy", "--from", server, "--to", back});

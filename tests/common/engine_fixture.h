@@ -109,6 +109,22 @@ class EngineTest : public ::testing::TestWithParam<Engine> {
     QString location_;
 };
 
+// A test with the suite's PostgreSQL server and a temporary folder, for registers on both
+// engines at once (copies between them).
+class ServerAndFolderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        QString why;
+        server_ = PostgresServer::instance(&why);
+        ASSERT_TRUE(server_) << why.toStdString();
+        ASSERT_TRUE(dir_.isValid());
+    }
+    QString file(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
+
+    PostgresServer* server_ = nullptr;
+    QTemporaryDir dir_;
+};
+
 #define ZELVARIN_ON_BOTH_ENGINES(Suite)                                                \
     INSTANTIATE_TEST_SUITE_P(Engines, Suite,                                           \
                              ::testing::Values(::zelvarin::testing::Engine::Sqlite,    \

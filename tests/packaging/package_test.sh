@@ -2,8 +2,8 @@
 # Stages the Debian package from the existing build (no second compile) and checks what it
 # holds and what the distribution's checkers say of it: the file list with the programs, the
 # helper, desktop entry, icons, metainfo, manuals and licence; the helper's group, mode and
-# capability as the maintainer script sets them; desktop-file-validate, appstreamcli and
-# lintian (no error).
+# capability as the maintainer script sets them; install, remove and purge with dpkg in a copy
+# of the system; desktop-file-validate, appstreamcli and lintian (no error).
 set -euo pipefail
 src=$1
 build=$2
@@ -78,6 +78,16 @@ PATH="$work/bin:$PATH" sh "$work/control/postrm" remove
 grep -qx 'dpkg-statoverride --remove /usr/lib/zelvarin/zelvarin-netraw' "$work/calls" ||
   fail "postrm leaves the override: $(cat "$work/calls")"
 grep -q 'delgroup' "$work/control/postrm" || fail "postrm removes no group"
+
+# Installed for real into a throwaway copy of this system: a sensor enabled, then removed (its
+# data and enabling stay) and purged (nothing of the package or its sensors stays).
+rc=0
+"$src/tests/packaging/install_purge.sh" "$deb" >"$work/lifecycle" 2>&1 || rc=$?
+case $rc in
+  0) echo "install, remove and purge: as they should" ;;
+  77) echo "install, remove and purge not tried: $(cat "$work/lifecycle")" ;;
+  *) sed 's/^/  /' "$work/lifecycle"; fail "install, remove or purge" ;;
+esac
 
 # The sensor's unit: hardened, but with nothing that implies NoNewPrivileges=, under which the
 # kernel would ignore the helper's file capability.

@@ -11,11 +11,6 @@ namespace zelvarin {
 
 namespace {
 
-QString Quoted(const QString& name) {
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
-}
-
 DbResult NotOpen() {
     return DbResult::Error(kDbErrNotOpen, QStringLiteral("记录集或数据库连接未打开"));
 }
@@ -164,7 +159,7 @@ DbResult Recordset::TableAssignsKey(bool* assigns) {
             return {};
         }
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(Quoted(table_))))
+        if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QuotedName(table_))))
             return FromSqlError(q.lastError());
         bool rowNumber = false;
         int keyColumns = 0;
@@ -189,33 +184,33 @@ DbResult Recordset::Insert() {
     const bool numberHere = !tableAssigns && !changed_[keyIndex_];
     if (numberHere) {
         // Part of the insert statement itself, so no other writer can take the same number.
-        columns << Quoted(names_[keyIndex_]);
+        columns << QuotedName(names_[keyIndex_]);
         marks << QStringLiteral("(SELECT ifnull(max(%1), 0) + 1 FROM %2)")
-                     .arg(Quoted(names_[keyIndex_]), Quoted(table_));
+                     .arg(QuotedName(names_[keyIndex_]), QuotedName(table_));
     }
     for (int i = 0; i < names_.size(); ++i) {
         if (!changed_[i]) continue;
-        columns << Quoted(names_[i]);
+        columns << QuotedName(names_[i]);
         marks << QStringLiteral("?");
         values << buffer_[i];
     }
-    const QString sql = columns.isEmpty()
-                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Quoted(table_))
-                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(Quoted(table_), columns.join(QLatin1Char(',')),
-                                       marks.join(QLatin1Char(',')));
+    const QString sql =
+        columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuotedName(table_))
+                          : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(QuotedName(table_), columns.join(QLatin1Char(',')),
+                                     marks.join(QLatin1Char(',')));
     const QSqlDatabase db = QSqlDatabase::database(connection_, false);
     QVariant id;
     if (DialectOf(db) == SqlDialect::Postgres) {
         // PostgreSQL has no row numbers: the statement itself gives the ID back.
-        const QString returning = QStringLiteral(" RETURNING ") + Quoted(names_[keyIndex_]);
+        const QString returning = QStringLiteral(" RETURNING ") + QuotedName(names_[keyIndex_]);
         if (DbResult r = FirstValue(sql + returning, values, &id); !r) return r;
     } else {
         QVariant rowNumber;
         if (DbResult r = Exec(sql, values, nullptr, &rowNumber); !r) return r;
         // The ID the record really has, read back through its row number.
         if (DbResult r = FirstValue(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
-                                        .arg(Quoted(names_[keyIndex_]), Quoted(table_)),
+                                        .arg(QuotedName(names_[keyIndex_]), QuotedName(table_)),
                                     {rowNumber}, &id);
             !r)
             return r;
@@ -243,13 +238,13 @@ DbResult Recordset::Change() {
     QVariantList values;
     for (int i = 0; i < names_.size(); ++i) {
         if (!changed_[i]) continue;
-        sets << Quoted(names_[i]) + QStringLiteral("=?");
+        sets << QuotedName(names_[i]) + QStringLiteral("=?");
         values << buffer_[i];
     }
     if (sets.isEmpty()) return {};
     values << rows_[pos_][keyIndex_];
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE \"ID\"=?")
-                            .arg(Quoted(table_), sets.join(QLatin1Char(',')));
+                            .arg(QuotedName(table_), sets.join(QLatin1Char(',')));
     if (DbResult r = ExecOnOneRow(sql, values); !r) return r;
     rows_[pos_] = buffer_;
     return {};
@@ -306,7 +301,7 @@ DbResult Recordset::Delete() {
     if (table_.isEmpty() || keyIndex_ < 0)
         return DbResult::Error(kDbErrGeneric, QStringLiteral("此记录集不可更新"));
     if (DbResult r =
-            ExecOnOneRow(QStringLiteral("DELETE FROM %1 WHERE \"ID\"=?").arg(Quoted(table_)),
+            ExecOnOneRow(QStringLiteral("DELETE FROM %1 WHERE \"ID\"=?").arg(QuotedName(table_)),
                          {rows_[pos_][keyIndex_]});
         !r)
         return r;

@@ -61,6 +61,10 @@ QString BoundList(const QStringList& texts) {
         QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
 }
 
+QString QuotedName(const QString& name) {
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
 bool HasTable(const QSqlDatabase& db, const QString& name) {
     return db.tables(QSql::Tables).contains(name, Qt::CaseInsensitive);
 }

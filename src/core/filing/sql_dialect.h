@@ -33,6 +33,10 @@ qint64 InsertedId(SqlDialect dialect, QSqlQuery& q);
 QString TextsOfBoundList(SqlDialect dialect);
 QString BoundList(const QStringList& texts);
 
+// A table or column name as SQL text on either engine: between double quotes, a double quote
+// inside it doubled, so that any name stays one name.
+QString QuotedName(const QString& name);
+
 // Names of the tables a database holds that would collide with ours.
 bool HasTable(const QSqlDatabase& db, const QString& name);
 

@@ -1,5 +1,7 @@
 #include "core/memory/memory_rules.h"
 
+#include "core/memory/strict_input.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -121,8 +123,11 @@ bool IgnoreRuleMatches(const IgnoreRule& rule, const QString& kind, const QStrin
             return upperMac == rule.first;
         case IgnoreMatch::MacPrefix:
             return upperMac.startsWith(rule.first + u'-');
-        case IgnoreMatch::Ip:
-            return ip.trimmed() == rule.first;
+        case IgnoreMatch::Ip: {
+            // By value: a scan writes its prefix as typed in the window, "010" included.
+            const auto at = Ipv4Number(ip);
+            return at && at == Ipv4Number(rule.first);
+        }
         case IgnoreMatch::IpRange: {
             const auto at = Ipv4Number(ip);
             const auto first = Ipv4Number(rule.first);
@@ -154,33 +159,23 @@ std::optional<IgnoreRule> CheckedIgnoreRule(IgnoreRule rule, QString& error) {
             rule.last.clear();
             break;
         case IgnoreMatch::Ip:
-            if (!Ipv4Number(rule.first)) {
-                error = QStringLiteral("IP地址格式不对：%1").arg(rule.first);
-                return std::nullopt;
-            }
-            rule.first = rule.first.trimmed();
+            if (!IsCanonicalIpv4(rule.first, &error)) return std::nullopt;
             rule.last.clear();
             break;
-        case IgnoreMatch::IpRange: {
-            const auto first = Ipv4Number(rule.first);
-            const auto last = Ipv4Number(rule.last);
-            if (!first || !last || *first > *last) {
+        case IgnoreMatch::IpRange:
+            if (!IsCanonicalIpv4(rule.first, &error) || !IsCanonicalIpv4(rule.last, &error))
+                return std::nullopt;
+            if (*Ipv4Number(rule.first) > *Ipv4Number(rule.last)) {
                 error = QStringLiteral("IP地址范围不对：%1-%2").arg(rule.first, rule.last);
                 return std::nullopt;
             }
-            rule.first = rule.first.trimmed();
-            rule.last = rule.last.trimmed();
             break;
-        }
     }
     if (!rule.kind.isEmpty() && !IsIncidentKind(rule.kind)) {
         error = QStringLiteral("未知的事件类型：%1").arg(rule.kind);
         return std::nullopt;
     }
-    if (!rule.until.isEmpty() && !QDate::fromString(rule.until, Qt::ISODate).isValid()) {
-        error = QStringLiteral("日期格式不对（应为YYYY-MM-DD）：%1").arg(rule.until);
-        return std::nullopt;
-    }
+    if (!rule.until.isEmpty() && !StrictDate(rule.until, &error)) return std::nullopt;
     return rule;
 }
 

@@ -15,6 +15,8 @@ std::optional<QString> NormalizedMac(const QString& text);
 // An OUI prefix "XX-XX-XX" in either case, with "-" or ":"; nullopt otherwise.
 std::optional<QString> NormalizedMacPrefix(const QString& text);
 // A dotted IPv4 address with four decimal fields 0-255, as a number; nullopt otherwise.
+// Lenient about leading zeros and blanks around: it compares addresses as scans wrote them.
+// Typed addresses are checked by IsCanonicalIpv4() first.
 std::optional<quint32> Ipv4Number(const QString& text);
 
 // Whether the rule applies to an incident of this kind at this address on this day: the kind
@@ -22,7 +24,9 @@ std::optional<quint32> Ipv4Number(const QString& text);
 bool IgnoreRuleMatches(const IgnoreRule& rule, const QString& kind, const QString& ip,
                        const QString& mac, const QDate& today);
 
-// Checks and normalises a rule typed by a person; the error text says what is wrong.
+// Checks and normalises a rule typed by a person: MACs in either case and with "-" or ":",
+// addresses and the last day only in their one form (strict_input.h). The error text says
+// what is wrong.
 std::optional<IgnoreRule> CheckedIgnoreRule(IgnoreRule rule, QString& error);
 
 std::optional<IgnoreMatch> IgnoreMatchFromName(const QString& name);

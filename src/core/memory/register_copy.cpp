@@ -14,16 +14,13 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QtEndian>
+
+#include <algorithm>
 
 namespace zelvarin {
 
 namespace {
-
-QString Quoted(const QString& name) {
-    return u'"' + name + u'"';
-}
 
 // A connection of the copy's own on either engine; closed and removed with it.
 class Side {
@@ -63,7 +60,8 @@ class Side {
     QString name_;
 };
 
-// The tables present on the source, in an order that keeps references valid.
+// The tables of ours present on the source. A source that never recorded anything has the
+// filing table alone.
 QStringList TablesToCopy(const QSqlDatabase& source) {
     QStringList tables{FilingTableName()};
     if (!HasTable(source, QStringLiteral("schema_version"))) return tables;
@@ -73,19 +71,47 @@ QStringList TablesToCopy(const QSqlDatabase& source) {
     return tables;
 }
 
+// The source's columns of a table, in order: what is copied and verified. A target of a later
+// version may have more, which keep their defaults. Read from the catalog: Qt's SQLite driver
+// drops the double quotes from the names a result reports.
+DbResult ColumnsOf(const QSqlDatabase& db, const QString& table, QStringList* columns) {
+    QSqlQuery q(db);
+    const QString sql = DialectOf(db) == SqlDialect::Postgres
+                            ? QStringLiteral(
+                                  "SELECT attname FROM pg_attribute WHERE attrelid = CAST(? AS "
+                                  "regclass) AND attnum > 0 AND NOT attisdropped ORDER BY attnum")
+                            : QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid");
+    if (!q.prepare(sql)) return FromSqlError(q.lastError());
+    q.addBindValue(DialectOf(db) == SqlDialect::Postgres ? QuotedName(table) : table);
+    if (!q.exec()) return FromSqlError(q.lastError());
+    columns->clear();
+    while (q.next()) *columns << q.value(0).toString();
+    return {};
+}
+
+QString NameList(const QStringList& columns) {
+    QStringList quoted;
+    for (const QString& c : columns) quoted << QuotedName(c);
+    return quoted.join(u',');
+}
+
+QString SelectColumns(const QString& table, const QStringList& columns) {
+    return QStringLiteral("SELECT ") + NameList(columns) + QStringLiteral(" FROM ") +
+           QuotedName(table);
+}
+
 // Row count and an order-free checksum: the sum of each row's hash, so the engines' different
 // orders of text give the same figure.
-DbResult Measure(const QSqlDatabase& db, const QString& table, TableCopy* out) {
+DbResult Measure(const QSqlDatabase& db, const QString& table, const QStringList& columns,
+                 TableCopy* out) {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT * FROM ") + Quoted(table)))
-        return FromSqlError(q.lastError());
+    if (!q.exec(SelectColumns(table, columns))) return FromSqlError(q.lastError());
     quint64 sum = 0;
     qint64 rows = 0;
     while (q.next()) {
         QCryptographicHash hash(QCryptographicHash::Sha256);
-        const int n = q.record().count();
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < columns.size(); ++i) {
             const QVariant v = q.value(i);
             hash.addData(v.isNull() ? QByteArrayView("\x01N") : QByteArrayView("\x01V"));
             if (!v.isNull()) hash.addData(v.toString().toUtf8());
@@ -99,40 +125,46 @@ DbResult Measure(const QSqlDatabase& db, const QString& table, TableCopy* out) {
     return {};
 }
 
-DbResult CopyTable(const QSqlDatabase& from, const QSqlDatabase& to, const QString& table) {
+DbResult CopyTable(const QSqlDatabase& from, const QSqlDatabase& to, const QString& table,
+                   const QStringList& columns) {
     QSqlQuery read(from);
     read.setForwardOnly(true);
-    if (!read.exec(QStringLiteral("SELECT * FROM ") + Quoted(table)))
-        return FromSqlError(read.lastError());
-    const QSqlRecord columns = read.record();
-    QStringList names, marks;
-    for (int i = 0; i < columns.count(); ++i) {
-        names << Quoted(columns.fieldName(i));
-        marks << QStringLiteral("?");
-    }
+    if (!read.exec(SelectColumns(table, columns))) return FromSqlError(read.lastError());
     QSqlQuery write(to);
-    if (!write.prepare(QStringLiteral("INSERT INTO ") + Quoted(table) + QStringLiteral(" (") +
-                       names.join(u',') + QStringLiteral(") VALUES (") + marks.join(u',') + u')'))
+    if (!write.prepare(QStringLiteral("INSERT INTO ") + QuotedName(table) + QStringLiteral(" (") +
+                       NameList(columns) + QStringLiteral(") VALUES (") +
+                       QStringList(columns.size(), QStringLiteral("?")).join(u',') + u')'))
         return FromSqlError(write.lastError());
     while (read.next()) {
-        for (int i = 0; i < columns.count(); ++i) write.bindValue(i, read.value(i));
+        for (int i = 0; i < columns.size(); ++i) write.bindValue(i, read.value(i));
         if (!write.exec()) return FromSqlError(write.lastError());
     }
     return {};
 }
 
-// The server hands out the next IDs from a sequence that copied rows did not advance.
+// The server hands out the next IDs from sequences that copied rows did not advance: each
+// identity or serial column's sequence is set past the largest ID copied.
 DbResult AdvanceIdentities(const QSqlDatabase& to, const QStringList& tables) {
-    QSqlQuery q(to);
     for (const QString& table : tables) {
-        const QString key =
-            table == FilingTableName() ? QStringLiteral("ID") : QStringLiteral("id");
-        if (!to.record(table).contains(key)) continue;
-        const QString sql = QStringLiteral(
-                                "SELECT setval(pg_get_serial_sequence('%1', '%2'), "
-                                "coalesce(max(%3), 0) + 1, false) FROM %4")
-                                .arg(Quoted(table), key, Quoted(key), Quoted(table));
-        if (!q.exec(sql)) return FromSqlError(q.lastError());
+        QSqlQuery columns(to);
+        if (!columns.prepare(QStringLiteral(
+                "SELECT attname, pg_get_serial_sequence(?, attname) FROM pg_attribute "
+                "WHERE attrelid = CAST(? AS regclass) AND attnum > 0 AND NOT attisdropped")))
+            return FromSqlError(columns.lastError());
+        columns.addBindValue(QuotedName(table));
+        columns.addBindValue(QuotedName(table));
+        if (!columns.exec()) return FromSqlError(columns.lastError());
+        while (columns.next()) {
+            if (columns.isNull(1)) continue;
+            QSqlQuery set(to);
+            if (!set.prepare(QStringLiteral("SELECT setval(?, (SELECT coalesce(max(") +
+                             QuotedName(columns.value(0).toString()) +
+                             QStringLiteral("), 0) + 1 FROM ") + QuotedName(table) +
+                             QStringLiteral("), false)")))
+                return FromSqlError(set.lastError());
+            set.addBindValue(columns.value(1).toString());
+            if (!set.exec()) return FromSqlError(set.lastError());
+        }
     }
     return {};
 }
@@ -141,7 +173,7 @@ DbResult RefuseIfNotEmpty(const QSqlDatabase& to, const QString& location) {
     QSqlQuery q(to);
     for (const QString& table : RegisterTableNames()) {
         if (table == QLatin1String("schema_version") || !HasTable(to, table)) continue;
-        if (!q.exec(QStringLiteral("SELECT 1 FROM ") + Quoted(table) + QStringLiteral(" LIMIT 1")))
+        if (!q.exec(QStringLiteral("SELECT 1 FROM ") + QuotedName(table) + LimitClause(1)))
             return FromSqlError(q.lastError());
         if (q.next())
             return DbResult::Error(kDbErrNotEmpty,
@@ -168,17 +200,23 @@ DbResult CopyRegister(const QString& from, const QString& to, QVector<TableCopy>
     if (DbResult r = target.open(to, false); !r) return r;
     if (DbResult r = RefuseIfNotEmpty(target.db(), to); !r) return r;
     const QStringList tables = TablesToCopy(source.db());
-    // The history tables of an SQLite target that never recorded anything.
-    if (!HasTable(target.db(), QStringLiteral("schema_version")) && tables.size() > 1) {
+    // A target that never recorded anything, or one of an older version, gets every table of
+    // ours first.
+    const bool complete = std::all_of(tables.begin(), tables.end(),
+                                      [&](const QString& t) { return HasTable(target.db(), t); });
+    if (!complete) {
         QString said;
         if (DbResult r = InitRegister(to, &said); !r) return r;
     }
+    QVector<QStringList> columns(tables.size());
+    for (qsizetype i = 0; i < tables.size(); ++i)
+        if (DbResult r = ColumnsOf(source.db(), tables[i], &columns[i]); !r) return r;
 
     QSqlDatabase db = target.db();
     if (!db.transaction()) return FromSqlError(db.lastError());
     DbResult r;
-    for (const QString& table : tables)
-        if (r = CopyTable(source.db(), db, table); !r) break;
+    for (qsizetype i = 0; r && i < tables.size(); ++i)
+        r = CopyTable(source.db(), db, tables[i], columns[i]);
     if (r && targetIsServer) r = AdvanceIdentities(db, tables);
     if (!r) {
         db.rollback();
@@ -187,10 +225,11 @@ DbResult CopyRegister(const QString& from, const QString& to, QVector<TableCopy>
     if (!db.commit()) return FromSqlError(db.lastError());
 
     copied->clear();
-    for (const QString& table : tables) {
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        const QString& table = tables[i];
         TableCopy there, here;
-        if (DbResult m = Measure(source.db(), table, &here); !m) return m;
-        if (DbResult m = Measure(db, table, &there); !m) return m;
+        if (DbResult m = Measure(source.db(), table, columns[i], &here); !m) return m;
+        if (DbResult m = Measure(db, table, columns[i], &there); !m) return m;
         if (here.rows != there.rows || here.checksum != there.checksum)
             return DbResult::Error(kDbErrGeneric,
                                    QStringLiteral("复制后表“%1”不一致：源 %2 行 %3，目标 %4 行 %5")

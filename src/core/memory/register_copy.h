@@ -15,11 +15,13 @@ struct TableCopy {
     QString checksum;  // 16 hex digits, independent of row order
 };
 
-// zelvarin-cli db copy: the register and its history from one database to another, on either
-// engine. A missing SQLite target is created; a server target must be initialised (db init)
-// and empty; a target with rows in the filing table or the history is refused
-// (kDbErrNotEmpty) and left as it is. A source without history copies the register alone.
-// Once copied, counts and checksums are read back from the target and must match the source.
+// zelvarin-cli db copy: the register and every table of ours beside it (RegisterTableNames(),
+// the alert outbox included) from one database to another, on either engine. A missing SQLite
+// target is created; a server target must be initialised (db init) and empty; a target with
+// rows in any of those tables is refused (kDbErrNotEmpty) and left as it is. A source without
+// history copies the register alone. The source's columns are copied, whatever they are; on a
+// server the sequences that number rows continue after the copied IDs. Once copied, counts and
+// checksums are read back from the target and must match the source.
 inline constexpr int kDbErrNotEmpty = 9020;
 DbResult CopyRegister(const QString& from, const QString& to, QVector<TableCopy>* copied);
 

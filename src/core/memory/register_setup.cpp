@@ -69,7 +69,8 @@ const QStringList& RegisterTableNames() {
                                    QStringLiteral("run_changes"),
                                    QStringLiteral("incidents"),
                                    QStringLiteral("ignore_rules"),
-                                   QStringLiteral("expected_online")};
+                                   QStringLiteral("expected_online"),
+                                   QStringLiteral("alert_outbox")};
     return names;
 }
 

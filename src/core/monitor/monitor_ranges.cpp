@@ -1,6 +1,7 @@
 #include "core/monitor/monitor_ranges.h"
 
 #include "core/memory/memory_store.h"
+#include "core/memory/strict_input.h"
 #include "core/scan/range_check.h"
 
 #include <QRegularExpression>
@@ -47,6 +48,21 @@ MonitorRangeCheck CheckMonitorRange(const QString& prefix, const QString& first,
     if (!range.ok) {
         check.message = range.message;
         return check;
+    }
+    // What the window's fields let pass in other forms ("010", "07") is taken in one only.
+    const struct {
+        QString what;
+        QString text;
+        int fields;
+    } parts[] = {{QStringLiteral("IP段"), prefix, 3},
+                 {QStringLiteral("起始"), first, 1},
+                 {QStringLiteral("结束"), last, 1}};
+    for (const auto& part : parts) {
+        if (const QString fault = DottedDecimalFault(part.text, part.fields); !fault.isEmpty()) {
+            check.message =
+                part.what + QStringLiteral("格式不对：") + part.text + u'（' + fault + u'）';
+            return check;
+        }
     }
     const QVector<int> octets = Octets(range.prefix);
     check.ok = true;

@@ -39,7 +39,8 @@ struct MonitorRangeCheck {
 };
 
 // A range as its three parts are written ("a.b.c", first, last), judged by the rules of the
-// window's own range fields (a first above the last walks downwards, as there).
+// window's own range fields (a first above the last walks downwards, as there) and then taken
+// in the one written form of the program's own inputs (no leading zeros, DottedDecimalFault()).
 MonitorRangeCheck CheckMonitorRange(const QString& prefix, const QString& first,
                                     const QString& last, ScanMethod method);
 // One settings entry, "a.b.c first last method".

@@ -122,7 +122,7 @@ QVector<MonitorRangeCheck> MonitorRangesDialog::checkedRows() const {
     QVector<MonitorRangeCheck> rows;
     const auto text = [this](int row, int column) {
         const QTableWidgetItem* item = table_->item(row, column);
-        return item ? item->text().trimmed() : QString();
+        return item ? item->text() : QString();
     };
     for (int row = 1; row < table_->rowCount(); ++row) {
         const auto* method = qobject_cast<QComboBox*>(table_->cellWidget(row, kMethodColumn));

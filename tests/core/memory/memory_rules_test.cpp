@@ -61,6 +61,8 @@ TEST(MemoryRules, IgnoreRulesMatchByAddressKindAndDay) {
         {"ip", rule(IgnoreMatch::Ip, "10.0.0.1"), "ip-not-assigned", "10.0.0.1", "", friday, true},
         {"ip is not a prefix", rule(IgnoreMatch::Ip, "10.0.0.1"), "ip-not-assigned", "10.0.0.10",
          "", friday, false},
+        {"ip as a scan wrote a prefix typed with leading zeros", rule(IgnoreMatch::Ip, "10.0.0.1"),
+         "ip-not-assigned", "010.000.000.1", "", friday, true},
         {"range inside", rule(IgnoreMatch::IpRange, "10.0.0.9", "10.0.1.2"), "ip-not-assigned",
          "10.0.0.200", "", friday, true},
         {"range edge", rule(IgnoreMatch::IpRange, "10.0.0.9", "10.0.1.2"), "ip-not-assigned",

@@ -38,11 +38,6 @@ TEST(MonitorRanges, EntriesParseUnderTheWindowsRangeRules) {
          true,
          Range("172.16.0.", 1, 9, ScanMethod::NetBios),
          {}},
-        {"leading zeros dropped",
-         "010.000.01 001 10 udp137",
-         true,
-         Range("10.0.1.", 1, 10, ScanMethod::Udp137),
-         {}},
         {"first above last walks down, as the window's range does",
          "10.0.1 200 100 arp",
          true,
@@ -60,6 +55,22 @@ TEST(MonitorRanges, EntriesParseUnderTheWindowsRangeRules) {
         {"letters", "10.a.1 1 9 udp137", false, {}, "无效的IP地址,含非数字字符."},
         {"a minus sign", "10.0.1 -1 9 udp137", false, {}, "无效的IP地址,含非数字“-”字符."},
         {"a long octet", "10.0.1000 1 9 udp137", false, {}, "无效的IP地址,IP位大于3."},
+        // The window's fields take leading zeros; a range of ours is written in one form only.
+        {"a prefix with leading zeros",
+         "010.000.01 1 10 udp137",
+         false,
+         {},
+         "IP段格式不对：010.000.01（第1段“010”有前导零）"},
+        {"a first with a leading zero",
+         "10.0.1 07 9 udp137",
+         false,
+         {},
+         "起始格式不对：07（有前导零）"},
+        {"a last with a leading zero",
+         "10.0.1 7 09 udp137",
+         false,
+         {},
+         "结束格式不对：09（有前导零）"},
         {"an unknown method", "10.0.1 1 9 icmp", false, {}, "未知的扫描方式：icmp"},
         {"a method spelt otherwise", "10.0.1 1 9 ARP", false, {}, "未知的扫描方式：ARP"},
         {"no method", "10.0.1 1 9", false, {}, "格式应为“a.b.c 起始 结束 扫描方式”：10.0.1 1 9"},
@@ -90,9 +101,9 @@ TEST(MonitorRanges, AListNamesItsFirstBadRowAndRefusesTheSameAddressesTwice) {
     EXPECT_EQ(CheckMonitorRangeList({row("10.0.1", "1", "9"), row("10.0.2", "1", "9")}, 2), "");
     EXPECT_EQ(CheckMonitorRangeList({row("10.0.1", "1", "9"), row("10.0.2", "1", "")}, 2),
               "第3行：无效的IP地址,含非数字字符.");
-    // The same addresses, whatever the method, the direction or the leading zeros.
+    // The same addresses, whatever the method or the direction.
     EXPECT_EQ(CheckMonitorRangeList({row("10.0.1", "1", "9"), row("10.0.2", "1", "9"),
-                                     row("10.0.01", "9", "1", ScanMethod::Arp)},
+                                     row("10.0.1", "9", "1", ScanMethod::Arp)},
                                     2),
               "第4行：与第2行的范围相同");
     // Overlapping is not the same: both are scanned.

@@ -3,6 +3,7 @@
 #include "gui/incidents/incidents_window.h"
 #include "core/memory/memory_database.h"
 #include "gui/incidents/incident_commands.h"
+#include "gui/incidents/incident_dialogs.h"
 #include "gui/incidents/incidents_names.h"
 #include "gui/main_window/control_names.h"
 #include "gui/widgets/scan_list_rows.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -94,6 +96,33 @@ TEST_F(IncidentsWindowTest, TheFilingMenuMarksARecordAsExpectedOnline) {
     entry->setChecked(false);
     EXPECT_TRUE(expected().isEmpty());
     EXPECT_TRUE(prompter.shown.isEmpty());
+}
+
+// An address typed into the ignore-rule dialog is taken in its one written form: another is
+// refused with the reason, not kept as a rule that would never match.
+TEST_F(IncidentsWindowTest, TheIgnoreRuleDialogRefusesAnAddressInAnotherForm) {
+    zelvarin::testing::FakePrompter prompter;
+    Incident from;
+    from.kind = QStringLiteral("ip-not-assigned");
+    from.ip = QStringLiteral("10.98.0.3");
+    IgnoreRuleDialog dialog(from);
+    dialog.show();
+    auto* value = find<QLineEdit>(&dialog, names::kIgnoreFirstEdit);
+    ASSERT_EQ(value->text(), QStringLiteral("10.98.0.3"));
+    QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    value->setText(QStringLiteral("10.98.0.03"));
+    ok->click();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].text,
+              QStringLiteral("IP地址格式不对：10.98.0.03（第4段“03”有前导零）"));
+    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("错误"));
+    EXPECT_TRUE(dialog.isVisible());
+
+    value->setText(QStringLiteral("10.98.0.3"));
+    ok->click();
+    EXPECT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.rule().first, QStringLiteral("10.98.0.3"));
 }
 
 }  // namespace

@@ -125,18 +125,25 @@ TEST_F(MonitorRangesDialogTest, ABadRowIsNamedAndNothingIsSavedUntilItIsMended) 
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(SavedEntries(), QStringList{"10.0.2 1 254 arp"});
 
+    // Leading zeros, which the window's own fields let pass: the reason is named.
+    table->item(2, 0)->setText("10.0.02");
+    ok()->click();
+    ASSERT_EQ(prompter.shown.size(), 2);
+    EXPECT_EQ(prompter.shown[1].text, "第3行：IP段格式不对：10.0.02（第3段“02”有前导零）");
+    EXPECT_TRUE(dialog->isVisible());
+
     // Mended into a second copy of row 2's addresses: refused as well.
     table->item(2, 0)->setText("10.0.2");
     table->item(2, 1)->setText("254");
     table->item(2, 2)->setText("1");
     ok()->click();
-    ASSERT_EQ(prompter.shown.size(), 2);
-    EXPECT_EQ(prompter.shown[1].text, "第3行：与第2行的范围相同");
+    ASSERT_EQ(prompter.shown.size(), 3);
+    EXPECT_EQ(prompter.shown[2].text, "第3行：与第2行的范围相同");
     EXPECT_TRUE(dialog->isVisible());
 
     table->item(2, 0)->setText("10.0.5");
     ok()->click();
-    EXPECT_EQ(prompter.shown.size(), 2);
+    EXPECT_EQ(prompter.shown.size(), 3);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(SavedEntries(), (QStringList{"10.0.2 1 254 arp", "10.0.5 254 1 udp137"}));
 }
