@@ -11,6 +11,11 @@ inline const QString kNoAnswerMarker = QStringLiteral("IP无响应");
 
 enum class ScanMethod { Udp137, Arp, NetBios };
 
+// How an ARP scan got its hardware addresses: from frames of its own, sent by this process
+// (root) or by the raw-socket helper, or from the kernel's neighbour table (for the whole run,
+// or for its rest once the helper gave up). None: not an ARP scan.
+enum class ArpSource { None, OwnSocket, Helper, NeighbourTable };
+
 // One row of the scan list: item text and sub-items 1 to 4.
 struct ScanRow {
     QString number;  // answering rows so far, this one included; empty for a silent row

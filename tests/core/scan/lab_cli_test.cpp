@@ -5,6 +5,7 @@
 #include "core/scan/raw_access.h"
 #include "core/scan/scan_file.h"
 #include "lab_hosts.h"
+#include "netraw/arp_turn.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -154,10 +155,35 @@ bool KernelAskedFor(const QString& address) {
     return !ip.readAllStandardOutput().trimmed().isEmpty();
 }
 
+// Every file system read-only but /proc, /sys and /dev, as systemd's ProtectSystem=strict
+// leaves a sensor's (zelvarin-sensor@.service), and /run/lock as empty as after a boot; then
+// the command given.
+const QStringList kAsASensorUnit = {
+    "unshare",
+    "--mount",
+    "--propagation",
+    "private",
+    "sh",
+    "-c",
+    "mount -t tmpfs zelvarin-boot /run/lock && findmnt -rn -o TARGET | while read -r m; do "
+    "case $m in /proc*|/sys*|/dev*) ;; *) mount -o remount,bind,ro \"$m\" || exit 1 ;; esac; "
+    "done && exec \"$@\"",
+    "sh"};
+
+// Nobody, as a member of the ARP lock's group (as users of the helper are) or of none.
+QStringList Nobody(bool member) {
+    QStringList as = {"setpriv", "--reuid=65534", "--regid=65534"};
+    if (member)
+        as << "--groups=" + QString::number(netlab::FolderGroup(netraw::kArpLockPath));
+    else
+        as << "--clear-groups";
+    return as;
+}
+
 }  // namespace
 
 TEST_F(LabCli, ArpAsAnOrdinaryUserThroughTheHelperOrTheKernel) {
-    const QStringList nobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    const QStringList nobody = Nobody(true);
     Install capable(Install::HelperWithCapability);
     Install incapable(Install::HelperWithoutCapability);
     Install alone(Install::NoHelper);
@@ -172,6 +198,11 @@ TEST_F(LabCli, ArpAsAnOrdinaryUserThroughTheHelperOrTheKernel) {
     const Case cases[] = {
         {"the helper beside it, with its capability: own frames", capable, nobody, true,
          RawAccessKind::Helper},
+        // The helper only reads its lock.
+        {"as a sensor's unit, on read-only file systems: own frames", capable,
+         kAsASensorUnit + nobody, true, RawAccessKind::Helper},
+        {"outside the ARP lock's group: the kernel", capable, Nobody(false), false,
+         RawAccessKind::HelperLockNotPermitted},
         // no_new_privs keeps the file capability from being granted.
         {"under no_new_privs: the kernel's neighbour resolution", capable,
          nobody + QStringList{"--no-new-privs"}, false, RawAccessKind::HelperNoNewPrivs},
@@ -483,3 +514,4 @@ TEST_F(LabCli, CheckRemembersIncidentsAndSightings) {
     ASSERT_EQ(json(r).size(), 1);
     EXPECT_EQ(json(r)[0]["times_seen"].toInt(), 2);
 }
+
