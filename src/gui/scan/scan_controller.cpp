@@ -217,9 +217,11 @@ void ScanController::finished(int probed, int responded, const QString& summary,
         respondCount_ = numberOffset_ + responded;
         probedBefore_ += probed;
         endedEarly_ = driver_->stopRequested();
-        emit completed(RunRecordFrom(plan_, startedAt_,
-                                     ScanRowsOf(c_.scanList).mid(firstRowOfRange_),
-                                     driver_->stopRequested(), LocalSensorName()));
+        ScanRunRecord run =
+            RunRecordFrom(plan_, startedAt_, ScanRowsOf(c_.scanList).mid(firstRowOfRange_),
+                          driver_->stopRequested(), LocalSensorName());
+        run.arpSource = arp.source;
+        emit completed(run);
         // The helper refused after the check before the walk, or gave up during it.
         tellOnceWhenArpFallsBack(arp.fallback);
     } else {

@@ -15,10 +15,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "common/postgres_server.h"
 #include "common/qt_gtest.h"
+#include "common/recorded_runs.h"
 #include "common/run_cli.h"
 #include "core/filing/filing_store.h"
 #include "core/memory/memory_database.h"
@@ -515,3 +518,73 @@ TEST_F(LabCli, CheckRemembersIncidentsAndSightings) {
     EXPECT_EQ(json(r)[0]["times_seen"].toInt(), 2);
 }
 
+// Two machines answer for one address. Nobody in no group of ours can hold the host's ARP lock
+// to hide that (every ARP scan would wait 10 s, fall back to the neighbour table, which keeps
+// one MAC, and close the conflict's incident as corrected). A member who holds it sends the
+// check to the neighbour table: it says why on one line, and its run closes no conflict.
+TEST_F(LabCli, AnIpConflictStaysInSightWhoeverHoldsTheArpLock) {
+    if (!netlab::MayBecomeNobody()) GTEST_SKIP() << "becoming nobody needs real root";
+    static const std::string built = labhosts::AddClaimedAddress(*lab_);
+    ASSERT_EQ(built, "");
+    Install capable(Install::HelperWithCapability);
+    ASSERT_TRUE(capable.ok());
+    // A register the checks, run by a member of the lock's group, may write.
+    QTemporaryDir dir;
+    const QString db = dir.filePath("ipmac.mdb");
+    QString said;
+    ASSERT_TRUE(InitRegister(db, &said).ok());
+    for (const QString& path : {dir.path(), db})
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+
+    const auto check = [&] {
+        netlab::Run({"ip", "neigh", "flush", "dev", "labbr"});
+        return RunAt(
+            capable.cli(),
+            {"check", "10.77.0", QString::number(labhosts::kClaimed),
+             QString::number(labhosts::kClaimant), "--db", db, "--method", "arp", "--json"},
+            Nobody(true));
+    };
+    const auto conflictsFound = [](const CliRun& r) {
+        return r.outLines().filter(QStringLiteral("\"kind\":\"ip-conflict\"")).size();
+    };
+    const auto conflictIncident = [&] {
+        MemoryConnection conn;
+        QVector<Incident> all;
+        EXPECT_TRUE(conn.openForReading(db).ok());
+        EXPECT_TRUE(conn.store().incidents(IncidentFilter::All, all).ok());
+        for (const Incident& i : all)
+            if (i.kind == "ip-conflict") return i;
+        return Incident{};
+    };
+    const QString summary = Summary(2, 2);
+
+    CliRun r = check();
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_EQ(conflictsFound(r), 1) << r.out.toStdString();
+    EXPECT_EQ(r.err, summary);
+    ASSERT_EQ(conflictIncident().state, IncidentState::Open);
+    {
+        // As anyone could before: open, or make, the lock and hold it.
+        netlab::LockHolder outsider(netraw::kArpLockPath, 65534, {});
+        EXPECT_FALSE(outsider.held());
+        r = check();
+        EXPECT_EQ(conflictsFound(r), 1) << r.out.toStdString();
+        EXPECT_EQ(r.err, summary) << "no fallback";
+        EXPECT_EQ(conflictIncident().state, IncidentState::Open);
+    }
+    {
+        netlab::LockHolder member(netraw::kArpLockPath, 65534,
+                                  {netlab::FolderGroup(netraw::kArpLockPath)});
+        ASSERT_TRUE(member.held());
+        r = check();
+        EXPECT_EQ(conflictsFound(r), 0) << r.out.toStdString();
+        const QString busy = ArpFallbackText({RawAccessKind::HelperBusy, capable.helperPath()});
+        EXPECT_EQ(r.err, busy + u'\n' + summary);
+        EXPECT_EQ(conflictIncident().state, IncidentState::Open) << "closed by the fallback";
+    }
+    r = check();
+    EXPECT_EQ(conflictsFound(r), 1) << r.out.toStdString();
+    EXPECT_EQ(conflictIncident().timesSeen, 3);
+    EXPECT_EQ(zelvarin::testing::RecordedRunColumns(db, "arp_source"),
+              (QStringList{"helper", "helper", "neighbour-table", "helper"}));
+}
