@@ -424,6 +424,7 @@ TEST_F(NetrawHelper, AnswersInOrderRefusesWhatItMustNotAndReportsOnlyItsOwnRepli
 }
 
 TEST_F(NetrawHelper, StartsOnlyWithItsCapabilityAndSaysWhyNot) {
+    if (!netlab::MayBecomeNobody()) GTEST_SKIP() << "becoming nobody needs real root";
     HelperCopy without(false);
     HelperCopy with(true);
     if (!with.ok()) GTEST_SKIP() << "setcap does not work here";

@@ -186,6 +186,7 @@ QStringList Nobody(bool member) {
 }  // namespace
 
 TEST_F(LabCli, ArpAsAnOrdinaryUserThroughTheHelperOrTheKernel) {
+    if (!netlab::MayBecomeNobody()) GTEST_SKIP() << "becoming nobody needs real root";
     const QStringList nobody = Nobody(true);
     Install capable(Install::HelperWithCapability);
     Install incapable(Install::HelperWithoutCapability);
@@ -241,6 +242,7 @@ TEST_F(LabCli, ArpAsAnOrdinaryUserThroughTheHelperOrTheKernel) {
 // trusts for it, and found again when it is back. (Within the kernel's reachable time, about
 // half a minute, its old entry still answers for it: see the window's fallback message.)
 TEST_F(LabCli, KernelArpAsAnOrdinaryUserWithHostsThatComeAndGo) {
+    if (!netlab::MayBecomeNobody()) GTEST_SKIP() << "becoming nobody needs real root";
     if (!netlab::HaveNftables()) GTEST_SKIP() << "nftables (nft) is not installed";
     ASSERT_EQ(labhosts::AddComingAndGoingHosts(*lab_), "");
     const QStringList noCapability = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",

@@ -104,6 +104,8 @@ TEST(NetrawClient, AHelperOnlyItsGroupMayRunSaysSo) {
         int status = 0;
         ::waitpid(pid, &status, 0);
         kind = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        // A root mapped into the user namespace of an unprivileged run cannot become nobody.
+        if (kind == 100) GTEST_SKIP() << "becoming nobody needs real root";
     }
     EXPECT_EQ(kind, int(RawAccessKind::HelperNotPermitted));
 }
