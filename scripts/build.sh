@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (or $ZELVARIN_BUILD_DIR), then grants CAP_NET_RAW to the
-# raw-socket helper zelvarin-netraw alone, so raw ARP and ICMP work without running as root.
+# raw-socket helper zelvarin-netraw alone, so raw ARP and ICMP work without running as root,
+# and makes the helper's ARP lock /run/zelvarin/arp.lock.
 # zelvarin and zelvarin-cli carry no capability: Qt programs load plugins named by their
 # starter's environment, so a capability on them would be anyone's.
 set -euo pipefail
@@ -30,3 +31,20 @@ if [ -x "$helper" ]; then
   "${as_root[@]}" setcap cap_net_raw+ep "$helper" ||
     echo "note: setcap failed on $helper; ARP and ping fall back to the kernel's services"
 fi
+# The helper's host-wide ARP lock, as the package's tmpfiles.d entry makes it at boot: the
+# helper only opens it, and without it refuses raw ARP. An existing lock is kept (helpers may
+# hold it), only its owner and mode put right.
+lock_dir=/run/zelvarin
+lock=$lock_dir/arp.lock
+if getent group zelvarin >/dev/null; then
+  lock_group=zelvarin
+else
+  lock_group=root
+  echo "note: no group zelvarin; only root's group may send raw ARP through $helper (addgroup --system zelvarin, then build again)"
+fi
+"${as_root[@]}" install -d -o root -g "$lock_group" -m 0750 "$lock_dir"
+if ! "${as_root[@]}" test -e "$lock"; then
+  "${as_root[@]}" install -o root -g "$lock_group" -m 0640 /dev/null "$lock"
+fi
+"${as_root[@]}" chown root:"$lock_group" "$lock"
+"${as_root[@]}" chmod 0640 "$lock"

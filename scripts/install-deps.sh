@@ -34,7 +34,7 @@ test_packages=(
   clang clang-format python3 python3-openpyxl
   iproute2 util-linux samba nftables
   xvfb xauth trayer openbox xdotool imagemagick poppler-utils
-  desktop-file-utils appstream lintian dpkg-dev fakeroot
+  desktop-file-utils appstream lintian dpkg-dev fakeroot systemd
   nbtscan arp-scan
   python3-aiosmtpd openssl
   postgresql-common postgresql-15

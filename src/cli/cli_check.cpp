@@ -140,6 +140,7 @@ int RunCliCheck(const QStringList& args, std::FILE* out, std::FILE* err) {
         PrintLine(err, outcome.summary);
         scanRows += rangeRows;
         runs.append(RunRecordFrom(plan, startedAt, std::move(rangeRows), false, sensor));
+        runs.last().arpSource = outcome.arp.source;
     }
     const auto filing = LoadFilingRows(db, rows, error);
     if (!filing) {

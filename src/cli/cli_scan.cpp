@@ -67,11 +67,13 @@ std::optional<ScanPlan> ScanPlanFrom(const CommandLine& cl, std::FILE* err, int 
 
 ScanOutcome RunCommandLineScan(const ScanPlan& plan, bool patient, bool showSilent,
                                const std::function<void(const ScanRow&)>& onRow, std::FILE* err) {
-    if (plan.method == ScanMethod::Arp) {
-        const QString text = ArpFallbackText(CheckRawAccess(NetrawService::Arp));
-        // Its reason and its mend on one line: stderr is read line by line.
+    // Its reason and its mend on one line: stderr is read line by line.
+    const auto say = [err](const QString& text) {
         if (!text.isEmpty()) PrintLine(err, QString(text).remove(QStringLiteral("\r\n")));
-    }
+        return !text.isEmpty();
+    };
+    const bool told =
+        plan.method == ScanMethod::Arp && say(ArpFallbackText(CheckRawAccess(NetrawService::Arp)));
     ScanControl control;
     control.showSilent = showSilent;
     ProbeOptions options;
@@ -79,7 +81,9 @@ ScanOutcome RunCommandLineScan(const ScanPlan& plan, bool patient, bool showSile
     options.patientUdp137 = patient;
     const auto probe = MakeProbe(plan.method, options);
     CallbackSink sink(onRow);
-    return RunScanWalk(plan, *probe, sink, control);
+    const ScanOutcome outcome = RunScanWalk(plan, *probe, sink, control);
+    if (!told) say(ArpFallbackText(outcome.arp.fallback));
+    return outcome;
 }
 
 int RunCliScan(const QStringList& args, std::FILE* out, std::FILE* err) {

@@ -22,7 +22,8 @@ void AddScanOptions(CommandLine& cl);
 std::optional<ScanPlan> ScanPlanFrom(const CommandLine& cl, std::FILE* err, int first = 0);
 // Runs the walk on this thread, handing each row over as it comes. The patient UDP 137 scan
 // when asked for; silent rows when showSilent. An ARP scan that falls back to the kernel's
-// neighbour table says so first on err, in one line, as the window does once.
+// neighbour table says why on err, in one line, as the window does once: before the walk
+// when the helper refuses to start, after it when the helper gave up on the way.
 ScanOutcome RunCommandLineScan(const ScanPlan& plan, bool patient, bool showSilent,
                                const std::function<void(const ScanRow&)>& onRow, std::FILE* err);
 

@@ -10,36 +10,44 @@
 
 namespace zelvarin::netraw {
 
-int OpenArpLock(const char* path) {
-    // O_NONBLOCK: a FIFO planted in its place must not hang the helper.
-    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    // Open first and create only when missing: where fs.protected_regular is set, O_CREAT
-    // on another user's file in a sticky folder is refused.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        int fd = ::open(path, kFlags);
-        bool made = false;
-        if (fd < 0 && errno == ENOENT) {
-            fd = ::open(path, kFlags | O_CREAT | O_EXCL, 0644);
-            if (fd < 0 && errno == EEXIST) continue;  // another helper made it meanwhile
-            made = fd >= 0;
-        }
-        if (fd < 0) return -1;
-        struct stat st {};
-        int error = 0;
-        if (::fstat(fd, &st) != 0)
-            error = errno;
-        else if (!S_ISREG(st.st_mode))
-            error = EINVAL;
-        else if (made && ::fchmod(fd, 0644) != 0)  // whatever the starter's umask
-            error = errno;
-        if (error != 0) {
-            ::close(fd);
-            errno = error;
-            return -1;
-        }
+namespace {
+
+HelloState LockRefusal(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return HelloState::LockMissing;
+        case EACCES:
+        case EPERM:
+            return HelloState::LockNotPermitted;
+        case ELOOP:  // O_NOFOLLOW met a symbolic link
+            return HelloState::LockWrong;
+    }
+    return HelloState::Failed;
+}
+
+}  // namespace
+
+int OpenArpLock(Hello& refusal, const char* path) {
+    // O_NONBLOCK: a FIFO in its place must not hang the helper.
+    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        refusal = Hello{kProtocolVersion, LockRefusal(error), std::uint16_t(error)};
+        errno = error;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        refusal = Hello{kProtocolVersion, HelloState::Failed, std::uint16_t(errno)};
+    } else if (!S_ISREG(st.st_mode) || st.st_uid != 0) {
+        // Anyone else's file may be another one than the other helpers lock.
+        refusal = Hello{kProtocolVersion, HelloState::LockWrong, 0};
+    } else {
         return fd;
     }
-    errno = EEXIST;
+    ::close(fd);
+    errno = refusal.error != 0 ? refusal.error : EPERM;
     return -1;
 }
 

@@ -13,9 +13,12 @@
 
 namespace zelvarin::netraw {
 
-// /run/lock is world-writable and sticky: any user may make the file, none may replace
-// another's.
-inline constexpr const char* kArpLockPath = "/run/lock/zelvarin-netraw-arp.lock";
+// Made at boot by the package's tmpfiles.d entry (and by scripts/build.sh run as root): the
+// folder root:zelvarin 0750, the file root:zelvarin 0640. Only the group, whose members may
+// start the helper, can open the lock and so hold up the others' turns; nobody but root can
+// make, replace or remove it, so every helper locks the same file. The helper only reads it:
+// it works on a read-only /run too (a sensor's ProtectSystem=strict).
+inline constexpr const char* kArpLockPath = "/run/zelvarin/arp.lock";
 
 // The longest turn; a helper whose turn was cut lets others in for kTurnPause.
 constexpr std::chrono::seconds kMaxTurn{5};
@@ -27,9 +30,10 @@ constexpr std::chrono::milliseconds kTurnIdle{20};
 // How often a waiting helper tries the lock.
 constexpr std::chrono::milliseconds kTurnRetry{2};
 
-// Opens the lock file for reading (enough for flock), making it readable by all if it is
-// missing; never through a symbolic link, and nothing but a regular file. -1 with errno.
-int OpenArpLock(const char* path = kArpLockPath);
+// Opens the lock file for reading, which is enough for flock. It never makes one, never
+// follows a symbolic link and takes nothing but a regular file owned by root. The
+// descriptor, or -1 with `refusal` set to the hello that says what is wrong.
+int OpenArpLock(Hello& refusal, const char* path = kArpLockPath);
 
 class ArpTurn {
   public:

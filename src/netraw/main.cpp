@@ -212,9 +212,10 @@ int main(int argc, char** argv) {
         Say(Hello{kProtocolVersion, HelloState::Failed, EINVAL});
         return kExitRefusedToStart;
     }
-    const int lockFd = arp ? OpenArpLock() : -1;
+    Hello refusal;
+    const int lockFd = arp ? OpenArpLock(refusal) : -1;
     if (arp && lockFd < 0) {
-        Say(Hello{kProtocolVersion, HelloState::Failed, std::uint16_t(errno)});
+        Say(refusal);
         return kExitRefusedToStart;
     }
     const int fd = arp ? OpenArpSocket() : OpenEchoSocket();

@@ -16,7 +16,7 @@ constexpr std::size_t kEchoResultBody = 13;
 constexpr std::size_t kRefusedBody = 2;
 
 constexpr std::uint8_t kLastVerdict = std::uint8_t(Verdict::Busy);
-constexpr std::uint8_t kLastHelloState = std::uint8_t(HelloState::Failed);
+constexpr std::uint8_t kLastHelloState = std::uint8_t(HelloState::LockWrong);
 
 // Reads fields from a body whose length has been checked against its type.
 class BodyReader {

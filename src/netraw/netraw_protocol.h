@@ -20,7 +20,10 @@
 //   0x8F refused        a record the helper cannot read     its type byte (1), verdict (1)
 //
 // The helper says hello once it has opened its socket and dropped every capability; a hello
-// other than Ready is its last word. Requests are answered one by one, in order: an ARP
+// other than Ready is its last word, and says why it refuses: its state names the cause, its
+// errno the system's error where there was one (0 otherwise). An ARP helper opens the host's
+// ARP lock first (arp_turn.h): LockMissing, LockNotPermitted or LockWrong say what is wrong
+// with it. Requests are answered one by one, in order: an ARP
 // request at once (Done: the frame went out), an echo request after its wait. ARP replies
 // come in between, as they arrive, and only from addresses asked for in the last
 // kReplyWindow, on the interface asked on, to the address asked from.
@@ -44,7 +47,8 @@
 
 namespace zelvarin::netraw {
 
-constexpr std::uint8_t kProtocolVersion = 1;
+// 2: a refusing hello names the ARP lock's problems.
+constexpr std::uint8_t kProtocolVersion = 2;
 constexpr std::size_t kHeaderSize = 2;
 constexpr std::size_t kMaxBody = 32;
 constexpr std::size_t kMaxRecord = kHeaderSize + kMaxBody;
@@ -84,7 +88,11 @@ enum class HelloState : std::uint8_t {
     NoCapability = 1,  // its sockets were refused: the file lacks CAP_NET_RAW
     NoNewPrivs = 2,    // likewise, and its caller runs with no_new_privs, which keeps file
                        // capabilities from being granted
-    Failed = 3,        // anything else (errno tells)
+    Failed = 3,        // anything else (errno tells, e.g. EROFS or EMFILE)
+    // ARP: the host's ARP lock (arp_turn.h) cannot be used, so no turn can be taken.
+    LockMissing = 4,       // not there (ENOENT, ENOTDIR): the package's tmpfiles.d entry makes it
+    LockNotPermitted = 5,  // it may not be opened (EACCES): the starter is not in its group
+    LockWrong = 6,         // a symbolic link (ELOOP), or not a regular file owned by root (0)
 };
 
 using Ipv4 = std::uint32_t;  // network byte order

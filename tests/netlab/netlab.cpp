@@ -2,10 +2,12 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -122,6 +124,46 @@ int Run(const std::vector<std::string>& argv, int timeoutMs) {
 
 bool HaveNftables() {
     return Run({"nft", "--version"}) == 0;
+}
+
+bool MayBecomeNobody() {
+    if (::geteuid() != 0) return false;
+    std::ifstream map("/proc/self/uid_map");
+    long inside = -1, outside = -1;
+    map >> inside >> outside;
+    return inside == 0 && outside == 0;
+}
+
+LockHolder::LockHolder(const std::string& file, uid_t uid, const std::vector<gid_t>& groups) {
+    int said[2];
+    if (::pipe2(said, O_CLOEXEC) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(uid, uid, uid) != 0 ||
+            ::setresuid(uid, uid, uid) != 0)
+            ::_exit(1);
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(0);
+        (void)!::write(said[1], "H", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(said[1]);
+    pollfd p{said[0], POLLIN, 0};
+    held_ = pid_ > 0 && ::poll(&p, 1, 5000) > 0 && (p.revents & POLLIN);
+    ::close(said[0]);
+}
+
+LockHolder::~LockHolder() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+}
+
+gid_t FolderGroup(const std::string& file) {
+    struct stat st {};
+    const std::string folder = file.substr(0, file.rfind('/'));
+    return ::stat(folder.c_str(), &st) == 0 ? st.st_gid : gid_t(-1);
 }
 
 std::string EnterLabNamespace() {

@@ -99,6 +99,31 @@ class Lab {
 // Whether nft(8) can be run here (the hosts that drop UDP need it).
 bool HaveNftables();
 
+// Whether this process may become nobody: real root, not a root mapped into the user
+// namespace of an unprivileged run.
+bool MayBecomeNobody();
+
+// A process of user `uid` with `groups` that opens `file` as anyone could a lock in a folder
+// of their own (making it when missing) and holds an exclusive flock on it until destroyed.
+class LockHolder {
+  public:
+    LockHolder(const std::string& file, uid_t uid, const std::vector<gid_t>& groups);
+    ~LockHolder();
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    // Whether it got the lock (within 5 s).
+    bool held() const { return held_; }
+
+  private:
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
+
+// The group of the folder holding `file`. For the raw-socket helper's ARP lock that is the
+// group whose members may take turns at it (zelvarin; scripts/in-netns.sh uses root's group
+// where zelvarin is missing): tests start helpers as nobody in it, as a member would.
+gid_t FolderGroup(const std::string& file);
+
 // Runs a command (argv[0] looked up in PATH) and waits at most `timeoutMs`. Exit status,
 // or -1 when it could not run or was killed.
 int Run(const std::vector<std::string>& argv, int timeoutMs = 10000);

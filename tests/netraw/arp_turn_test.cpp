@@ -1,5 +1,5 @@
-// The host's one ARP budget: the lock file a helper opens whoever made it, and never through
-// anything planted in its place, and the turns helpers take at it.
+// The host's one ARP budget: the lock file a helper opens only when root made it, never
+// through anything planted in its place, and the turns helpers take at it.
 #include "netraw/arp_turn.h"
 
 #include <fcntl.h>
@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using namespace zelvarin::netraw;
 using namespace std::chrono_literals;
@@ -28,38 +29,51 @@ class LockFolder : public ::testing::Test {
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string path(const char* name) const { return dir_ + "/" + name; }
+    // Opens the lock at `name` as the helper does; the descriptor is closed again.
+    Hello open(const char* name) {
+        Hello said;
+        const int fd = OpenArpLock(said, path(name).c_str());
+        if (fd >= 0) ::close(fd);
+        return said;
+    }
 
     std::string dir_;
 };
 
 }  // namespace
 
-TEST_F(LockFolder, OpensOrMakesARegularFileAndNothingPlantedInItsPlace) {
-    // Made readable by all whatever the umask: others open it to lock it too.
-    const mode_t before = ::umask(077);
-    const int made = OpenArpLock(path("lock").c_str());
-    ::umask(before);
-    ASSERT_GE(made, 0) << std::strerror(errno);
-    struct stat st {};
-    ASSERT_EQ(::fstat(made, &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
-    const int again = OpenArpLock(path("lock").c_str());
-    EXPECT_GE(again, 0) << "an existing lock file is opened";
-    ::close(again);
-    ::close(made);
-
+TEST_F(LockFolder, OpensOnlyRootsRegularFileAndSaysWhatIsWrong) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the files must be root's";
+    std::ofstream(path("lock"));
     std::ofstream(path("target")) << "someone's file";
-    ASSERT_EQ(::symlink(path("target").c_str(), path("link").c_str()), 0);
+    ASSERT_EQ(::symlink(path("lock").c_str(), path("link").c_str()), 0);
     ASSERT_EQ(::symlink(path("nowhere").c_str(), path("dangling").c_str()), 0);
-    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0666), 0);
-    ASSERT_EQ(::mkdir(path("folder").c_str(), 0755), 0);
-    for (const char* planted : {"link", "dangling", "fifo", "folder"}) {
-        errno = 0;
-        EXPECT_EQ(OpenArpLock(path(planted).c_str()), -1) << planted;
-        EXPECT_NE(errno, 0) << planted;
-    }
-    EXPECT_FALSE(std::filesystem::exists(path("nowhere"))) << "nothing made through a link";
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0640), 0);
+    ASSERT_EQ(::mkdir(path("folder").c_str(), 0750), 0);
+    struct Case {
+        const char* name;
+        HelloState state;
+        int error;
+    };
+    std::vector<Case> cases = {
+        {"lock", HelloState::Ready, 0},
+        {"missing", HelloState::LockMissing, ENOENT},
+        {"target/lock", HelloState::LockMissing, ENOTDIR},
+        {"link", HelloState::LockWrong, ELOOP},
+        {"dangling", HelloState::LockWrong, ELOOP},
+        {"fifo", HelloState::LockWrong, 0},
+        {"folder", HelloState::LockWrong, 0},
+    };
+    // Only real root may hand a file to another user (a root mapped into a namespace may not).
+    std::ofstream(path("others"));
+    if (::chown(path("others").c_str(), 65534, 65534) == 0)
+        cases.push_back({"others", HelloState::LockWrong, 0});
+    for (const Case& c : cases)
+        EXPECT_EQ(open(c.name), (Hello{kProtocolVersion, c.state, std::uint16_t(c.error)}))
+            << c.name;
+    // Nothing made, neither where the lock was missing nor through a link.
+    EXPECT_FALSE(std::filesystem::exists(path("missing")));
+    EXPECT_FALSE(std::filesystem::exists(path("nowhere")));
     std::ifstream target(path("target"));
     std::string text;
     std::getline(target, text);
@@ -67,8 +81,9 @@ TEST_F(LockFolder, OpensOrMakesARegularFileAndNothingPlantedInItsPlace) {
 }
 
 TEST_F(LockFolder, OneTurnAtATimeEndingOnlyOnceTheBucketIsFull) {
-    const int fdA = OpenArpLock(path("lock").c_str());
-    const int fdB = OpenArpLock(path("lock").c_str());
+    std::ofstream(path("lock"));
+    const int fdA = ::open(path("lock").c_str(), O_RDONLY | O_CLOEXEC);
+    const int fdB = ::open(path("lock").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fdA, 0);
     ASSERT_GE(fdB, 0);
     ArpTurn a(fdA);

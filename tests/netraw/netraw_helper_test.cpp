@@ -14,10 +14,13 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -58,7 +62,15 @@ struct StartAs {
     std::vector<std::string> args = {"arp"};
     bool nobody = false;
     bool noNewPrivs = false;
+    // Nobody's groups: the ARP lock's makes nobody a member, as the users of the helper are.
+    std::vector<gid_t> groups = {};
+    // Done in the child before it becomes nobody (a mount namespace of its own); false ends it.
+    std::function<bool()> prepare = {};
 };
+
+std::vector<gid_t> LockGroup() {
+    return {netlab::FolderGroup(kArpLockPath)};
+}
 
 // A helper started the careless way: with the starter's environment (and a variable a Qt
 // program would honour), a stray open descriptor, as root or as nobody.
@@ -139,8 +151,10 @@ class Helper {
         ::dup2(channel, STDOUT_FILENO);
         const int stray = ::open("/proc/self/status", O_RDONLY);
         ::dup2(stray, kStrayFd);
+        if (how.prepare && !how.prepare()) ::_exit(122);
         if (how.nobody) {
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+            if (::setgroups(how.groups.size(), how.groups.data()) != 0 ||
+                ::setresgid(kNobody, kNobody, kNobody) != 0 ||
                 ::setresuid(kNobody, kNobody, kNobody) != 0)
                 ::_exit(120);
         }
@@ -191,20 +205,82 @@ std::string Environment(pid_t pid) {
     return s.str();
 }
 
-// Whether nobody, the helper's own user, may look into its descriptors (and so reach its raw
-// socket through /proc or pidfd_getfd).
-bool NobodyCanSeeDescriptorsOf(pid_t pid) {
+// Runs `what` in a child as nobody with `groups`; its result, or -1 when the child could not
+// become nobody.
+int AsNobody(const std::vector<gid_t>& groups, const std::function<int()>& what) {
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+        if (::setgroups(groups.size(), groups.data()) != 0 ||
+            ::setresgid(kNobody, kNobody, kNobody) != 0 ||
             ::setresuid(kNobody, kNobody, kNobody) != 0)
-            ::_exit(2);
-        const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-        ::_exit(::access(fds.c_str(), R_OK | X_OK) == 0 ? 0 : 1);
+            ::_exit(255);
+        ::_exit(what());
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
+    return WEXITSTATUS(status);
+}
+
+// Whether nobody, the helper's own user, may look into its descriptors (and so reach its raw
+// socket through /proc or pidfd_getfd).
+bool NobodyCanSeeDescriptorsOf(pid_t pid) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    return AsNobody({}, [&] { return ::access(fds.c_str(), R_OK | X_OK) == 0 ? 0 : 1; }) == 0;
+}
+
+// For a child about to start a helper: a mount namespace of its own with an empty ARP lock
+// folder, root's and the lock group's, as at boot before the package's tmpfiles.d entry ran.
+bool FreshLockFolder() {
+    const std::string file = kArpLockPath;
+    const std::string folder = file.substr(0, file.rfind('/'));
+    const gid_t group = netlab::FolderGroup(file);
+    return ::unshare(CLONE_NEWNS) == 0 &&
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("zelvarin-test", folder.c_str(), "tmpfs", 0, "mode=0750") == 0 &&
+           ::chown(folder.c_str(), 0, group) == 0;
+}
+
+// The lock as the package's entry makes it (root:group 0640), but owned by `owner`.
+bool MakeLock(uid_t owner) {
+    const int fd = ::open(kArpLockPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
+    const bool made = fd >= 0 && ::fchown(fd, owner, netlab::FolderGroup(kArpLockPath)) == 0;
+    if (fd >= 0) ::close(fd);
+    return made;
+}
+
+// Every file system read-only but /proc, /sys and /dev, as systemd's ProtectSystem=strict
+// leaves a service's; /run/lock as empty as after a boot.
+bool ReadOnlyLikeProtectSystemStrict() {
+    if (::mount("zelvarin-boot", "/run/lock", "tmpfs", 0, "mode=1777") != 0) return false;
+    std::ifstream info("/proc/self/mountinfo");
+    std::vector<std::string> points;
+    for (std::string line; std::getline(info, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, point;
+        fields >> id >> parent >> device >> root >> point;
+        // Blanks and the like stand octal-escaped there; none of ours has them.
+        if (point.find('\\') == std::string::npos) points.push_back(point);
+    }
+    for (const std::string& point : points) {
+        if (point.rfind("/proc", 0) == 0 || point.rfind("/sys", 0) == 0 ||
+            point.rfind("/dev", 0) == 0)
+            continue;
+        struct statvfs now {};
+        if (::statvfs(point.c_str(), &now) != 0) continue;  // hidden by a later mount
+        // A remount keeps only the flags it names: name those in force, which a mount
+        // namespace of a user namespace may not clear anyway.
+        unsigned long flags = MS_REMOUNT | MS_BIND | MS_RDONLY;
+        for (const auto& [st, ms] : {std::pair{ST_NOSUID, MS_NOSUID},
+                                     {ST_NODEV, MS_NODEV},
+                                     {ST_NOEXEC, MS_NOEXEC},
+                                     {ST_NOATIME, MS_NOATIME},
+                                     {ST_NODIRATIME, MS_NODIRATIME},
+                                     {ST_RELATIME, MS_RELATIME}})
+            if (now.f_flag & st) flags |= ms;
+        if (::mount(nullptr, point.c_str(), nullptr, flags, nullptr) != 0) return false;
+    }
+    return true;
 }
 
 // A copy of the helper in a folder anyone may enter, with or without its capability.
@@ -348,6 +424,7 @@ TEST_F(NetrawHelper, AnswersInOrderRefusesWhatItMustNotAndReportsOnlyItsOwnRepli
 }
 
 TEST_F(NetrawHelper, StartsOnlyWithItsCapabilityAndSaysWhyNot) {
+    if (!netlab::MayBecomeNobody()) GTEST_SKIP() << "becoming nobody needs real root";
     HelperCopy without(false);
     HelperCopy with(true);
     if (!with.ok()) GTEST_SKIP() << "setcap does not work here";
@@ -359,12 +436,12 @@ TEST_F(NetrawHelper, StartsOnlyWithItsCapabilityAndSaysWhyNot) {
     };
     const Case cases[] = {
         {"nobody, the file's capability",
-         {with.path(), {"arp"}, true, false},
+         {with.path(), {"arp"}, true, false, LockGroup()},
          HelloState::Ready,
          0},
         {"nobody, echo", {with.path(), {"echo"}, true, false}, HelloState::Ready, 0},
         {"nobody, a copy without capability",
-         {without.path(), {"arp"}, true, false},
+         {without.path(), {"arp"}, true, false, LockGroup()},
          HelloState::NoCapability,
          EPERM},
         {"nobody under no_new_privs",
@@ -496,7 +573,8 @@ TEST_F(NetrawHelper, HelpersStartedTogetherShareOneBudget) {
 // A helper that gets no turn at the host's budget, as another keeps it, refuses the request
 // once it has waited long enough, and sends at once when the turn is free.
 TEST_F(NetrawHelper, AHelperThatGetsNoTurnSaysSo) {
-    const int lock = OpenArpLock();
+    Hello refusal;
+    const int lock = OpenArpLock(refusal);
     ASSERT_GE(lock, 0) << std::strerror(errno);
     ASSERT_EQ(::flock(lock, LOCK_EX), 0);
     Helper h({});
@@ -515,4 +593,105 @@ TEST_F(NetrawHelper, AHelperThatGetsNoTurnSaysSo) {
     const auto sent = h.next(1000);
     ASSERT_TRUE(sent);
     EXPECT_EQ(std::get<ArpAsked>(*sent), (ArpAsked{Ip("10.77.0.5"), Verdict::Done}));
+}
+
+// The helper only opens the host's ARP lock, never makes it, and refuses one that is missing or
+// not root's regular file, saying which. Reading is all it needs: with every file system
+// read-only and /run/lock empty, as a sensor's ProtectSystem=strict leaves them after a boot,
+// it says hello and gets its turn.
+TEST_F(NetrawHelper, OnlyOpensTheArpLockAndSaysWhatIsWrongWithIt) {
+    const bool nobody = netlab::MayBecomeNobody();
+    HelperCopy capable(true);
+    ASSERT_TRUE(!nobody || capable.ok());
+    struct Case {
+        const char* what;
+        std::function<bool()> prepare;
+        bool asNobody;
+        std::vector<gid_t> groups;
+        HelloState state;
+        int error;
+    };
+    std::vector<Case> cases = {
+        {"no lock, as after a boot without the package's entry",
+         FreshLockFolder,
+         false,
+         {},
+         HelloState::LockMissing,
+         ENOENT},
+        {"a symbolic link in its place",
+         [] { return FreshLockFolder() && ::symlink("/etc/hostname", kArpLockPath) == 0; },
+         false,
+         {},
+         HelloState::LockWrong,
+         ELOOP},
+        {"every file system read-only, the lock made at boot",
+         [] { return FreshLockFolder() && MakeLock(0) && ReadOnlyLikeProtectSystemStrict(); },
+         nobody, LockGroup(), HelloState::Ready, 0},
+    };
+    if (nobody) {
+        cases.push_back({"another user's file",
+                         [] { return FreshLockFolder() && MakeLock(kNobody); },
+                         false,
+                         {},
+                         HelloState::LockWrong,
+                         0});
+        cases.push_back({"nobody outside the lock's group",
+                         {},
+                         true,
+                         {},
+                         HelloState::LockNotPermitted,
+                         EACCES});
+    }
+    for (const Case& c : cases) {
+        Helper h({c.asNobody ? capable.path() : ZELVARIN_NETRAW,
+                  {"arp"},
+                  c.asNobody,
+                  false,
+                  c.groups,
+                  c.prepare});
+        const auto hello = h.next();
+        ASSERT_TRUE(hello) << c.what;
+        EXPECT_EQ(std::get<Hello>(*hello),
+                  (Hello{kProtocolVersion, c.state, std::uint16_t(c.error)}))
+            << c.what;
+        if (c.state != HelloState::Ready) {
+            EXPECT_EQ(h.exitStatus(2000), 1) << c.what;
+            continue;
+        }
+        h.send(ArpRequest{Ip("10.77.0.5")});
+        const auto sent = h.next(1000);
+        ASSERT_TRUE(sent) << c.what;
+        EXPECT_EQ(std::get<ArpAsked>(*sent), (ArpAsked{Ip("10.77.0.5"), Verdict::Done})) << c.what;
+    }
+}
+
+// Nobody outside the lock's group can open the host's ARP lock, let alone hold it and keep
+// every helper on the host from its turn (which would send every ARP scan to the neighbour
+// table, blind to IP conflicts). A member takes turns but can neither replace nor remove it.
+TEST_F(NetrawHelper, OnlyTheLockGroupCanHoldUpTheTurns) {
+    if (!netlab::MayBecomeNobody()) GTEST_SKIP() << "becoming nobody needs real root";
+    // What anyone could do with the lock before: open it, or make it, and hold it.
+    netlab::LockHolder outsider(kArpLockPath, kNobody, {});
+    EXPECT_FALSE(outsider.held()) << "an outsider holds the host's ARP lock";
+
+    Helper h({});
+    ASSERT_TRUE(h.next());
+    h.send(ArpRequest{Ip("10.77.0.5")});
+    const auto sent = h.next(2000);
+    ASSERT_TRUE(sent) << "no turn within 2 s";
+    EXPECT_EQ(std::get<ArpAsked>(*sent), (ArpAsked{Ip("10.77.0.5"), Verdict::Done}));
+
+    // A member: read, yes; write, replace or remove, no.
+    const std::string other = std::string(kArpLockPath) + ".other";
+    EXPECT_EQ(AsNobody(LockGroup(),
+                       [&] {
+                           const int fd = ::open(kArpLockPath, O_RDONLY | O_CLOEXEC);
+                           if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 1;
+                           if (::open(kArpLockPath, O_WRONLY | O_CLOEXEC) >= 0) return 2;
+                           if (::unlink(kArpLockPath) == 0) return 3;
+                           if (::open(other.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644) >= 0)
+                               return 4;
+                           return 0;
+                       }),
+              0);
 }

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <random>
 
 using namespace zelvarin::netraw;
@@ -43,6 +44,9 @@ TEST(NetrawProtocol, RecordsHaveTheirDocumentedBytes) {
          Encode(EchoRequest{Ip("10.77.0.30"), 0x1234, 7, 500}),
          {0x02, 10, 10, 77, 0, 30, 0x12, 0x34, 0x00, 0x07, 0x01, 0xF4}},
         {"hello", Encode(Hello{1, HelloState::NoNewPrivs, 1}), {0x81, 4, 1, 2, 0, 1}},
+        {"hello refusing for the ARP lock",
+         Encode(Hello{kProtocolVersion, HelloState::LockNotPermitted, EACCES}),
+         {0x81, 4, 2, 5, 0, 13}},
         {"ARP asked",
          Encode(ArpAsked{Ip("10.77.0.5"), Verdict::NotConnected}),
          {0x82, 5, 10, 77, 0, 5, 4}},
@@ -124,7 +128,8 @@ TEST(NetrawProtocol, ResponseReaderTakesNoValueOutOfRange) {
     };
     const Case cases[] = {
         {"hello state 3 (failed)", {0x81, 4, 1, 3, 0, 0}, ReadStatus::Record},
-        {"hello state 4", {0x81, 4, 1, 4, 0, 0}, ReadStatus::Junk},
+        {"hello state 6 (a wrong ARP lock)", {0x81, 4, 2, 6, 0, 0}, ReadStatus::Record},
+        {"hello state 7", {0x81, 4, 2, 7, 0, 0}, ReadStatus::Junk},
         {"verdict 10 (busy)", {0x82, 5, 10, 77, 0, 5, 10}, ReadStatus::Record},
         {"verdict 11", {0x82, 5, 10, 77, 0, 5, 11}, ReadStatus::Junk},
         {"echo result with verdict 200",

@@ -33,7 +33,8 @@ for f in usr/bin/zelvarin usr/bin/zelvarin-cli usr/lib/zelvarin/zelvarin-netraw 
   usr/share/man/man1/zelvarin.1.gz usr/share/man/man1/zelvarin-cli.1.gz \
   usr/share/doc/zelvarin/copyright usr/share/doc/zelvarin/changelog.gz \
   lib/systemd/system/zelvarin-sensor@.service lib/systemd/system/zelvarin-sensor@.timer \
-  usr/share/doc/zelvarin/examples/sensor.conf usr/share/zelvarin/postgresql-roles.sql; do
+  usr/share/doc/zelvarin/examples/sensor.conf usr/share/zelvarin/postgresql-roles.sql \
+  usr/lib/tmpfiles.d/zelvarin.conf; do
   grep -q " \./$f\$" "$work/list" || fail "missing $f"
 done
 if grep -v ' root/root ' "$work/list" | grep -q .; then fail "a file not owned by root"; fi
@@ -59,7 +60,7 @@ done
 # The maintainer script, with stand-ins for the system's tools, on a system that has the
 # group already: root:zelvarin 0750 through dpkg-statoverride, then the capability.
 mkdir "$work/bin"
-for t in getent addgroup adduser dpkg-statoverride setcap; do
+for t in getent addgroup adduser dpkg-statoverride setcap systemd-tmpfiles; do
   printf '#!/bin/sh\necho "%s $*" >>"%s"\n[ "%s" != dpkg-statoverride ] || [ "$1" != --list ] && exit 0\nexit 1\n' \
     "$t" "$work/calls" "$t" >"$work/bin/$t"
   chmod +x "$work/bin/$t"
@@ -70,6 +71,22 @@ grep -qx 'dpkg-statoverride --update --add root zelvarin 0750 /usr/lib/zelvarin/
 grep -qx 'setcap cap_net_raw+ep /usr/lib/zelvarin/zelvarin-netraw' "$work/calls" ||
   fail "postinst sets no capability"
 if grep -q '^addgroup' "$work/calls"; then fail "postinst made a group that was there"; fi
+grep -qx 'systemd-tmpfiles --create zelvarin.conf' "$work/calls" ||
+  fail "postinst makes no ARP lock: $(cat "$work/calls")"
+
+# The ARP lock as systemd-tmpfiles makes it from the package's entry, in a root of its own
+# whose group zelvarin is ours (mapped even in an unprivileged run).
+tmpfiles_root=$work/tmpfiles
+mkdir -p "$tmpfiles_root/etc"
+echo "root:x:0:0:root:/root:/bin/sh" >"$tmpfiles_root/etc/passwd"
+printf 'root:x:0:\nzelvarin:x:%s:\n' "$(id -g)" >"$tmpfiles_root/etc/group"
+systemd-tmpfiles --root="$tmpfiles_root" --create "$root/usr/lib/tmpfiles.d/zelvarin.conf" ||
+  fail "systemd-tmpfiles refuses zelvarin.conf"
+for made in "directory 750 0:$(id -g) /run/zelvarin" "regular empty file 640 0:$(id -g) /run/zelvarin/arp.lock"; do
+  path=${made##* }
+  [ "$(stat -c '%F %a %u:%g' "$tmpfiles_root$path" 2>&1) $path" = "$made" ] ||
+    fail "tmpfiles made $(stat -c '%F %a %u:%g' "$tmpfiles_root$path" 2>&1), not $made"
+done
 # Removing: our override goes (dpkg lists it as "root zelvarin 750 PATH").
 printf '#!/bin/sh\necho "dpkg-statoverride $*" >>"%s"\n[ "$1" != --list ] || echo "root zelvarin 750 $2"\n' \
   "$work/calls" >"$work/bin/dpkg-statoverride"

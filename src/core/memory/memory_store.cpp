@@ -20,7 +20,7 @@ namespace zelvarin {
 
 namespace {
 
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 constexpr qint64 kGoneAfterSeconds = 30LL * 24 * 3600;
 
 // Forward migrations: entry i takes the memory tables from version i to i + 1.
@@ -61,6 +61,8 @@ const QStringList& Migrations() {
             " silent_runs INTEGER NOT NULL DEFAULT 0)"),
         // 1 -> 2: the outbox of notifications.
         OutboxSchemaStatements(),
+        // 2 -> 3: how an ARP run got its answers (ArpSourceName); '' before and for others.
+        QStringLiteral("ALTER TABLE scan_runs ADD COLUMN arp_source TEXT NOT NULL DEFAULT ''"),
     };
     return kSteps;
 }
@@ -448,12 +450,12 @@ DbResult MemoryStore::writeScan(const ScanRunRecord& run, RecordOutcome* outcome
     const SqlDialect dialect = DialectOf(db_);
     if (DbResult r = Prepare(
             q, InsertGivingId(dialect, QStringLiteral("INSERT INTO scan_runs (at, range_key, "
-                                                      "method, sensor, answered) VALUES (?, "
-                                                      "?, ?, ?, ?)")));
+                                                      "method, sensor, answered, arp_source) "
+                                                      "VALUES (?, ?, ?, ?, ?, ?)")));
         !r)
         return r;
-    if (DbResult r = Run(
-            q, {Seconds(run.at), run.rangeKey, run.method, run.sensor, qint64(answering.size())});
+    if (DbResult r = Run(q, {Seconds(run.at), run.rangeKey, run.method, run.sensor,
+                             qint64(answering.size()), ArpSourceName(run.arpSource)});
         !r)
         return r;
     const qint64 runId = InsertedId(dialect, q);
@@ -577,16 +579,16 @@ DbResult MemoryStore::writeScan(const ScanRunRecord& run, RecordOutcome* outcome
                 return r;
         }
     }
-    if (run.method == ScanMethodName(ScanMethod::Arp))
+    if (HeardEveryClaim(run.arpSource))
         if (DbResult r = closeSettledConflicts(run); !r) return r;
     if (DbResult r = incidents.expire(); !r) return r;
     return {};
 }
 
-// Only ARP hears every machine that claims an address. An address that one MAC answered for
-// has its conflict corrected; where several still answer, an incident naming another lowest
-// MAC describes a conflict that is no longer the one seen (the comparison raises the current
-// one).
+// Only own ARP frames hear every machine that claims an address (the neighbour table keeps
+// one MAC, NetBIOS hears one machine). An address that one MAC answered for has its conflict
+// corrected; where several still answer, an incident naming another lowest MAC describes a
+// conflict that is no longer the one seen (the comparison raises the current one).
 DbResult MemoryStore::closeSettledConflicts(const ScanRunRecord& run) {
     QSqlQuery close(db_);
     if (DbResult r = Prepare(close, QStringLiteral("UPDATE incidents SET state = 'closed', reason "

@@ -21,6 +21,9 @@ struct ScanRunRecord {
     QDateTime at;
     QString rangeKey;  // the range as the run covered it, e.g. "10.77.0.1-254"
     QString method;    // "udp137", "arp", "netbios"
+    // ARP: where the answers came from. Only own frames hear every machine claiming an
+    // address, so only they may close IP conflicts.
+    ArpSource arpSource = ArpSource::None;
     QString sensor;
     QVector<ScanRow> rows;   // silent rows are skipped
     QStringList coveredIps;  // every address the run asked

@@ -19,9 +19,9 @@ std::unique_ptr<NetrawArpTransport> NetrawArpTransport::Open(const QString& help
     RawAccess ignored;
     RawAccess& result = access ? *access : ignored;
     result.helperPath = helperPath;
-    auto channel = NetrawChannel::Start(helperPath, NetrawService::Arp, &result.kind);
+    auto channel = NetrawChannel::Start(helperPath, NetrawService::Arp, &result);
     if (!channel) return nullptr;
-    return std::unique_ptr<NetrawArpTransport>(new NetrawArpTransport(std::move(channel)));
+    return std::unique_ptr<NetrawArpTransport>(new NetrawArpTransport(std::move(channel), result));
 }
 
 NetrawArpTransport::~NetrawArpTransport() = default;
@@ -34,7 +34,8 @@ bool NetrawArpTransport::take(const netraw::Response& record) {
     return true;
 }
 
-void NetrawArpTransport::failOver() {
+void NetrawArpTransport::failOver(RawAccessKind why) {
+    access_.kind = why;
     channel_.reset();
     fallback_ = std::make_unique<KernelArpTransport>();
     for (const quint32 ip : waiting_) fallback_->solicit(ip);
@@ -59,7 +60,8 @@ std::optional<netraw::Verdict> NetrawArpTransport::ask(quint32 ip) {
 
 bool NetrawArpTransport::solicit(quint32 ip) {
     if (!fallback_) {
-        switch (ask(ip).value_or(netraw::Verdict::Junk)) {
+        const netraw::Verdict verdict = ask(ip).value_or(netraw::Verdict::Junk);
+        switch (verdict) {
             case netraw::Verdict::Done:
                 waiting_.insert(ip);
                 return true;
@@ -70,7 +72,8 @@ bool NetrawArpTransport::solicit(quint32 ip) {
                 return false;  // no host on a connected subnet, or beyond the helper's bounds
             default:
                 // Broken off, unreadable, or other helpers keep the host's ARP budget.
-                failOver();
+                failOver(verdict == netraw::Verdict::Busy ? RawAccessKind::HelperBusy
+                                                          : RawAccessKind::HelperBrokeOff);
         }
     }
     return fallback_->solicit(ip);
@@ -84,7 +87,7 @@ void NetrawArpTransport::collect(int waitMs, const Found& found) {
             waitMs = 0;
         }
         while (const auto record = channel_->next(0)) take(*record);
-        if (!channel_->alive()) failOver();
+        if (!channel_->alive()) failOver(RawAccessKind::HelperBrokeOff);
     }
     for (const auto& [ip, mac] : learnt_) found(ip, mac);
     learnt_.clear();

@@ -27,17 +27,21 @@ class NetrawArpTransport : public ArpTransport {
 
     // Whether the kernel's resolution has taken over.
     bool failedOver() const { return fallback_ != nullptr; }
+    // Helper, or once the kernel's resolution has taken over, why (HelperBusy or
+    // HelperBrokeOff).
+    const RawAccess& access() const { return access_; }
 
   private:
-    explicit NetrawArpTransport(std::unique_ptr<NetrawChannel> channel)
-        : channel_(std::move(channel)) {}
+    NetrawArpTransport(std::unique_ptr<NetrawChannel> channel, RawAccess access)
+        : channel_(std::move(channel)), access_(std::move(access)) {}
     // The helper's verdict on a request for `ip`; nullopt when it answered nothing readable.
     std::optional<netraw::Verdict> ask(quint32 ip);
     // Keeps an ARP reply; false for a record that has no place here.
     bool take(const netraw::Response& record);
-    void failOver();
+    void failOver(RawAccessKind why);
 
     std::unique_ptr<NetrawChannel> channel_;
+    RawAccess access_;
     std::vector<std::pair<quint32, MacBytes>> learnt_;
     std::unordered_set<quint32> waiting_;  // asked through the helper, no reply yet
     std::unique_ptr<ArpTransport> fallback_;

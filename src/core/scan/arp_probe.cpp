@@ -32,19 +32,35 @@ class ArpProbe::Engine {
         std::unique_ptr<ArpTransport> own;
         if (!options.arpForceKernel) {
             if (!options.arpForceHelper) own = RawArpTransport::Open();
-            if (!own) own = NetrawArpTransport::Open(options.netrawHelper);
+            if (own) {
+                run_.source = ArpSource::OwnSocket;
+            } else {
+                auto helper = NetrawArpTransport::Open(options.netrawHelper, &run_.fallback);
+                helper_ = helper.get();
+                own = std::move(helper);
+                run_.source = ArpSource::Helper;
+            }
         }
-        if (own)
+        if (own) {
             scheduler_.emplace(std::move(own), kRawTiming, options.abort, ArpScheduler::Clock::now,
                                options.stop);
-        else
+        } else {
+            run_.source = ArpSource::NeighbourTable;
             scheduler_.emplace(std::make_unique<KernelArpTransport>(), kKernelTiming,
                                options.abort);
+        }
     }
     ArpScheduler& scheduler() { return *scheduler_; }
+    ArpRun run() const {
+        // A helper that gave up hands the rest of the run to the neighbour table.
+        if (helper_ && helper_->failedOver()) return {ArpSource::NeighbourTable, helper_->access()};
+        return run_;
+    }
 
   private:
     std::optional<ArpScheduler> scheduler_;
+    NetrawArpTransport* helper_ = nullptr;  // owned by the scheduler
+    ArpRun run_;
 };
 
 ArpProbe::ArpProbe(const ProbeOptions& options) : options_(options) {
@@ -78,6 +94,7 @@ ProbeAnswer ArpProbe::probe(const QString& address) {
 }
 
 void ArpProbe::end() {
+    if (engine_) run_ = engine_->run();
     engine_.reset();
 }
 

@@ -20,12 +20,14 @@ class ArpProbe : public ScanProbe {
     bool begin(const QStringList& walk) override;
     ProbeAnswer probe(const QString& address) override;  // mac: twelve hex digits
     void end() override;
+    ArpRun arpRun() const override { return run_; }
 
     class Engine;
 
   private:
     ProbeOptions options_;
     std::unique_ptr<Engine> engine_;
+    ArpRun run_;
 };
 
 }  // namespace zelvarin

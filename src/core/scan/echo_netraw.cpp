@@ -17,7 +17,7 @@ std::unique_ptr<NetrawEchoTransport> NetrawEchoTransport::Open(const QString& he
     RawAccess ignored;
     RawAccess& result = access ? *access : ignored;
     result.helperPath = helperPath;
-    auto channel = NetrawChannel::Start(helperPath, NetrawService::Echo, &result.kind);
+    auto channel = NetrawChannel::Start(helperPath, NetrawService::Echo, &result);
     if (!channel) return nullptr;
     return std::unique_ptr<NetrawEchoTransport>(new NetrawEchoTransport(std::move(channel)));
 }

@@ -36,6 +36,12 @@ RawAccessKind FromHello(netraw::HelloState state) {
             return RawAccessKind::HelperNoCapability;
         case netraw::HelloState::NoNewPrivs:
             return RawAccessKind::HelperNoNewPrivs;
+        case netraw::HelloState::LockMissing:
+            return RawAccessKind::HelperLockMissing;
+        case netraw::HelloState::LockNotPermitted:
+            return RawAccessKind::HelperLockNotPermitted;
+        case netraw::HelloState::LockWrong:
+            return RawAccessKind::HelperLockWrong;
         case netraw::HelloState::Failed:
             break;
     }
@@ -87,9 +93,11 @@ pid_t Spawn(const QByteArray& path, const char* service, int channel) {
 }  // namespace
 
 std::unique_ptr<NetrawChannel> NetrawChannel::Start(const QString& path, NetrawService service,
-                                                    RawAccessKind* kind) {
-    RawAccessKind ignored;
-    RawAccessKind& result = kind ? *kind : ignored;
+                                                    RawAccess* access) {
+    RawAccess ignored;
+    RawAccess& said = access ? *access : ignored;
+    said.error = 0;
+    RawAccessKind& result = said.kind;
     const QFileInfo file(path);
     if (path.isEmpty() || !file.isAbsolute() || !file.isFile() || !file.isExecutable()) {
         // Executable by someone, but not by us: the installed helper's group keeps us out.
@@ -111,6 +119,7 @@ std::unique_ptr<NetrawChannel> NetrawChannel::Start(const QString& path, NetrawS
     if (pid < 0) {
         ::close(pair[0]);
         result = spawnError == ENOENT ? RawAccessKind::HelperMissing : RawAccessKind::HelperFailed;
+        if (result == RawAccessKind::HelperFailed) said.error = spawnError;
         return nullptr;
     }
     std::unique_ptr<NetrawChannel> channel(new NetrawChannel(pair[0], pid));
@@ -121,7 +130,10 @@ std::unique_ptr<NetrawChannel> NetrawChannel::Start(const QString& path, NetrawS
         return nullptr;
     }
     result = FromHello(h->state);
-    if (result != RawAccessKind::Helper) return nullptr;
+    if (result != RawAccessKind::Helper) {
+        said.error = h->error;
+        return nullptr;
+    }
     return channel;
 }
 

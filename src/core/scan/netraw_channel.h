@@ -17,9 +17,10 @@ class NetrawChannel {
   public:
     // Starts the helper at `path` for one service, with an empty environment and the channel
     // as its standard input and output, and waits for its hello. nullptr when it is missing,
-    // lacks its capability or fails; `kind` (when given) says which, or Helper.
+    // lacks its capability or refuses; `access` (when given) then says why (its kind, and the
+    // system's error the helper named), or Helper. Its helperPath is left as it is.
     static std::unique_ptr<NetrawChannel> Start(const QString& path, NetrawService service,
-                                                RawAccessKind* kind = nullptr);
+                                                RawAccess* access = nullptr);
     // Closes the channel, on which the helper ends, and reaps it (killing it if it lingers).
     ~NetrawChannel();
     NetrawChannel(const NetrawChannel&) = delete;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/scan/raw_access.h"
 #include "core/scan/scan_types.h"
 
 #include <QString>
@@ -36,6 +37,8 @@ class ScanProbe {
     }
     virtual ProbeAnswer probe(const QString& address) = 0;
     virtual void end() {}
+    // After end(): how the ARP method got its answers, and why it fell back if it did.
+    virtual ArpRun arpRun() const { return {}; }
 };
 
 struct ProbeOptions {

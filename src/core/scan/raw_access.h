@@ -4,6 +4,8 @@
 // runs as root, otherwise through the raw-socket helper beside the program, and what to tell
 // the user when neither works.
 
+#include "core/scan/scan_types.h"
+
 #include <QString>
 
 namespace zelvarin {
@@ -26,13 +28,29 @@ enum class RawAccessKind {
     HelperNoCapability,  // the helper runs but lacks CAP_NET_RAW
     HelperNoNewPrivs,    // the helper's capability is not granted: this process (or its
                          // parent) runs with no_new_privs
-    HelperFailed,        // the helper could not start, or broke off
+    HelperFailed,        // the helper could not start; `error` says why where it is known
+    // ARP: the helper refused, as the host's ARP lock (netraw/arp_turn.h) is unusable.
+    HelperLockMissing,       // not there
+    HelperLockNotPermitted,  // this user may not open it: not in the group
+    HelperLockWrong,         // not a regular file owned by root
+    // ARP, during a scan:
+    HelperBusy,      // no turn at the host's ARP budget within kTurnWait: others kept it
+    HelperBrokeOff,  // the helper ended, hung or said something unreadable
 };
 
 struct RawAccess {
     RawAccessKind kind = RawAccessKind::Direct;
     QString helperPath;
+    int error = 0;  // the system's error the helper gave as its reason, if any
     bool usable() const { return kind == RawAccessKind::Direct || kind == RawAccessKind::Helper; }
+};
+
+// How an ARP scan got its answers and, when the neighbour table answered, why.
+struct ArpRun {
+    ArpSource source = ArpSource::None;
+    // Why own frames gave way to the neighbour table; usable() when they did not, or when
+    // the neighbour table was asked for.
+    RawAccess fallback;
 };
 
 // The helper of an installed program is the compiled-in `installedHelper`; any other program's
@@ -47,7 +65,8 @@ QString NetrawHelperPath();
 RawAccess CheckRawAccess(NetrawService service, const QString& helperPath = {});
 
 // What to tell the user, once, when ARP falls back to the kernel's resolution: what is
-// missing, what the fallback cannot see and what would mend it. Empty when raw ARP is usable.
+// missing or went wrong, what the fallback cannot see and what would mend it. Empty when raw
+// ARP is usable.
 QString ArpFallbackText(const RawAccess& access);
 
 // The part of a message that says what is wrong with the helper, e.g.

@@ -59,7 +59,8 @@ bool ScanDriver::start(const ScanPlan& plan) {
         const ScanOutcome outcome = RunScanWalk(plan, *probe, sink, *control);
         sink.post([outcome](ScanDriver* d) {
             d->join();
-            emit d->finished(outcome.probed, outcome.responded, outcome.summary, outcome.started);
+            emit d->finished(outcome.probed, outcome.responded, outcome.summary, outcome.started,
+                             outcome.arp);
         });
     });
     return true;

@@ -38,7 +38,9 @@ class ScanDriver : public QObject {
     void currentAddress(const QString& address);
     void progress(int percent);
     void rowReady(const zelvarin::ScanRow& row);
-    void finished(int probed, int responded, const QString& summary, bool started);
+    // `arp`: how an ARP walk got its answers, and why it fell back if it did.
+    void finished(int probed, int responded, const QString& summary, bool started,
+                  const zelvarin::ArpRun& arp);
 
   private:
     void join();

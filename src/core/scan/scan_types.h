@@ -11,6 +11,32 @@ inline const QString kNoAnswerMarker = QStringLiteral("IP无响应");
 
 enum class ScanMethod { Udp137, Arp, NetBios };
 
+// How an ARP scan got its hardware addresses: from frames of its own, sent by this process
+// (root) or by the raw-socket helper, or from the kernel's neighbour table (for the whole run,
+// or for its rest once the helper gave up). None: not an ARP scan.
+enum class ArpSource { None, OwnSocket, Helper, NeighbourTable };
+
+// As the memory stores it: "", "socket", "helper", "neighbour-table".
+inline QString ArpSourceName(ArpSource source) {
+    switch (source) {
+        case ArpSource::None:
+            break;
+        case ArpSource::OwnSocket:
+            return QStringLiteral("socket");
+        case ArpSource::Helper:
+            return QStringLiteral("helper");
+        case ArpSource::NeighbourTable:
+            return QStringLiteral("neighbour-table");
+    }
+    return QString();
+}
+
+// Whether every machine that claims an address was heard: own frames hear each reply, the
+// neighbour table keeps one MAC per address.
+inline bool HeardEveryClaim(ArpSource source) {
+    return source == ArpSource::OwnSocket || source == ArpSource::Helper;
+}
+
 // One row of the scan list: item text and sub-items 1 to 4.
 struct ScanRow {
     QString number;  // answering rows so far, this one included; empty for a silent row

@@ -58,6 +58,7 @@ ScanOutcome RunScanWalk(const ScanPlan& plan, ScanProbe& probe, ScanSink& sink,
         a += step;
     }
     probe.end();
+    outcome.arp = probe.arpRun();
 
     outcome.probed = step > 0 ? a - plan.first : plan.first - a;
     outcome.responded = respondCount;

@@ -31,6 +31,7 @@ struct ScanOutcome {
     int probed = 0;
     int responded = 0;
     QString summary;  // the summary line, empty when not started
+    ArpRun arp;       // the ARP method: how it got its answers
 };
 
 // The flags a running walk reads. stopRequest is inverted by each click of Stop and

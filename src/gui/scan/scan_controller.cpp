@@ -151,7 +151,7 @@ void ScanController::startWalk(const ScanPlan& plan) {
     ProbeOptions options;
     options.patientUdp137 = plan.sayDuration;
     driver_->setProbeOptions(options);
-    if (plan.method == ScanMethod::Arp) tellOnceWhenArpFallsBack();
+    if (plan.method == ScanMethod::Arp && rawArpAccess_) tellOnceWhenArpFallsBack(rawArpAccess_());
 
     c_.currentAddressLabel->show();
     c_.summaryLabel->clear();
@@ -166,12 +166,13 @@ void ScanController::startWalk(const ScanPlan& plan) {
 }
 
 // Without its own ARP frames (neither root nor a working helper beside the program) the ARP
-// method still works through the kernel's neighbour table, only slower, and the kernel keeps
-// trusting an entry for its reachable time whatever happened to the host since. Say once per
-// run of the program what is missing rather than on every scan.
-void ScanController::tellOnceWhenArpFallsBack() {
-    if (toldArpFallback_ || !rawArpAccess_) return;
-    const QString text = ArpFallbackText(rawArpAccess_());
+// method still works through the kernel's neighbour table, only slower and blind to IP
+// conflicts, and the kernel keeps trusting an entry for its reachable time whatever happened
+// to the host since. Say once per run of the program what is missing or went wrong rather
+// than on every scan.
+void ScanController::tellOnceWhenArpFallsBack(const RawAccess& access) {
+    if (toldArpFallback_) return;
+    const QString text = ArpFallbackText(access);
     if (text.isEmpty()) return;
     toldArpFallback_ = true;
     CurrentPrompter().message(c_.window, text, QStringLiteral("提示"), Prompter::Icon::Information);
@@ -209,15 +210,20 @@ QString ScanController::summaryOf(int probed, int responded, const QString& rang
                              : ScanSummary(allProbed, allResponded);
 }
 
-void ScanController::finished(int probed, int responded, const QString& summary, bool started) {
+void ScanController::finished(int probed, int responded, const QString& summary, bool started,
+                              const ArpRun& arp) {
     if (started) {
         c_.summaryLabel->setText(summaryOf(probed, responded, summary));
         respondCount_ = numberOffset_ + responded;
         probedBefore_ += probed;
         endedEarly_ = driver_->stopRequested();
-        emit completed(RunRecordFrom(plan_, startedAt_,
-                                     ScanRowsOf(c_.scanList).mid(firstRowOfRange_),
-                                     driver_->stopRequested(), LocalSensorName()));
+        ScanRunRecord run =
+            RunRecordFrom(plan_, startedAt_, ScanRowsOf(c_.scanList).mid(firstRowOfRange_),
+                          driver_->stopRequested(), LocalSensorName());
+        run.arpSource = arp.source;
+        emit completed(run);
+        // The helper refused after the check before the walk, or gave up during it.
+        tellOnceWhenArpFallsBack(arp.fallback);
     } else {
         CurrentPrompter().message(c_.window, kept::kSocketStartFailure, QStringLiteral("错误"),
                                   Prompter::Icon::Warning);

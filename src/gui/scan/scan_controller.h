@@ -99,12 +99,13 @@ class ScanController : public QObject {
     void showAddress(const QString& address);
     void showProgress(int percent);
     void addRow(const ScanRow& row);
-    void finished(int probed, int responded, const QString& summary, bool started);
+    void finished(int probed, int responded, const QString& summary, bool started,
+                  const ArpRun& arp);
     void end();
     bool begin();
     void startWalk(const ScanPlan& plan);
     QString summaryOf(int probed, int responded, const QString& rangeSummary) const;
-    void tellOnceWhenArpFallsBack();
+    void tellOnceWhenArpFallsBack(const RawAccess& access);
     std::optional<ScanPlan> planFromControls();
     ScanPlan planOf(const RangeCheck& range) const;  // in the window's method
     bool patient(ScanMethod method) const;

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlQuery>
 
 #include <QFile>
 
@@ -76,13 +77,15 @@ class MemoryStoreTest : public EngineTest {
         ASSERT_TRUE(r.ok()) << r.description().toStdString();
         opened_ += outcome.opened.size();
     }
+    // An ARP run when `arp` says where its answers came from.
     void scan(int minutes, QVector<ScanRow> rows,
               const QString& range = QStringLiteral("10.0.0.1-20"),
-              const QString& method = QStringLiteral("udp137")) {
+              ArpSource arp = ArpSource::None) {
         ScanRunRecord run;
         run.at = kStart.addSecs(minutes * 60);
         run.rangeKey = range;
-        run.method = method;
+        run.method = ScanMethodName(arp == ArpSource::None ? ScanMethod::Udp137 : ScanMethod::Arp);
+        run.arpSource = arp;
         run.rows = std::move(rows);
         for (int i = 1; i <= 20; ++i) run.coveredIps.append(QStringLiteral("10.0.0.%1").arg(i));
         RecordOutcome outcome;
@@ -154,9 +157,10 @@ TEST_P(MemoryStoreTest, AnAddressClaimedByTwoMacsIsOneIpConflictIncident) {
               QJsonArray());
 }
 
-// A conflict ends when an ARP run hears one MAC for the address, or when the MACs still
-// answering make it another conflict; NetBIOS runs hear one machine only and prove nothing.
-TEST_P(MemoryStoreTest, ConflictIncidentsCloseWhenArpHearsTheAddressSettled) {
+// A conflict ends when an ARP run of our own frames hears one MAC for the address, or when the
+// MACs still answering make it another conflict. NetBIOS runs hear one machine only, and so
+// does the kernel's neighbour table that an ARP run falls back to: they prove nothing.
+TEST_P(MemoryStoreTest, ConflictIncidentsCloseWhenOwnArpFramesHearTheAddressSettled) {
     const QString ip = "10.0.0.8", low = "00-0A-E4-00-00-08", other = "02-77-00-00-00-08",
                   third = "02-77-00-00-00-09";
     const auto conflictRow = [&](const QString& mac, QStringList others) {
@@ -174,20 +178,29 @@ TEST_P(MemoryStoreTest, ConflictIncidentsCloseWhenArpHearsTheAddressSettled) {
             if (in.kind == "ip-conflict" && in.mac == mac) return in;
         return Incident{};
     };
-    const QString arp = QStringLiteral("arp");
+    const QString range = QStringLiteral("10.0.0.1-20");
 
     raiseConflict(0, low, {other});
-    scan(5, {conflictRow(low, {other})}, "10.0.0.1-20", arp);  // still two: stays open
-    scan(10, {Row(ip, low)});                                  // NetBIOS cannot tell
+    scan(5, {conflictRow(low, {other})}, range, ArpSource::Helper);  // still two: stays open
+    scan(10, {Row(ip, low)});                                        // NetBIOS cannot tell
+    scan(12, {Row(ip, low)}, range, ArpSource::NeighbourTable);      // nor can the kernel
     EXPECT_EQ(stateOf(low).state, IncidentState::Open);
 
-    scan(15, {Row(ip, other)}, "10.0.0.1-20", arp);  // one machine left
+    scan(15, {Row(ip, other)}, range, ArpSource::OwnSocket);  // one machine left
     EXPECT_EQ(stateOf(low).state, IncidentState::Closed);
     EXPECT_EQ(stateOf(low).reason, kClosedCorrected);
 
     raiseConflict(20, other, {third});
-    scan(25, {conflictRow(low, {other})}, "10.0.0.1-20", arp);  // a different pair now
+    scan(25, {conflictRow(low, {other})}, range, ArpSource::Helper);  // a different pair now
     EXPECT_EQ(stateOf(other).state, IncidentState::Closed);
+
+    // Each run is remembered with where its answers came from.
+    QSqlQuery q(store().database());
+    ASSERT_TRUE(q.exec("SELECT method, arp_source FROM scan_runs ORDER BY id"));
+    QStringList runs;
+    while (q.next()) runs << q.value(0).toString() + u' ' + q.value(1).toString();
+    EXPECT_EQ(runs, (QStringList{"arp helper", "udp137 ", "arp neighbour-table", "arp socket",
+                                 "arp helper"}));
 }
 
 // Each case: what happens after a first run that found MAC ...05 unfiled at 10.0.0.5.

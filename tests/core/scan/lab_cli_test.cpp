@@ -5,6 +5,7 @@
 #include "core/scan/raw_access.h"
 #include "core/scan/scan_file.h"
 #include "lab_hosts.h"
+#include "netraw/arp_turn.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,10 +15,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "common/postgres_server.h"
 #include "common/qt_gtest.h"
+#include "common/recorded_runs.h"
 #include "common/run_cli.h"
 #include "core/filing/filing_store.h"
 #include "core/memory/memory_database.h"
@@ -154,10 +158,36 @@ bool KernelAskedFor(const QString& address) {
     return !ip.readAllStandardOutput().trimmed().isEmpty();
 }
 
+// Every file system read-only but /proc, /sys and /dev, as systemd's ProtectSystem=strict
+// leaves a sensor's (zelvarin-sensor@.service), and /run/lock as empty as after a boot; then
+// the command given.
+const QStringList kAsASensorUnit = {
+    "unshare",
+    "--mount",
+    "--propagation",
+    "private",
+    "sh",
+    "-c",
+    "mount -t tmpfs zelvarin-boot /run/lock && findmnt -rn -o TARGET | while read -r m; do "
+    "case $m in /proc*|/sys*|/dev*) ;; *) mount -o remount,bind,ro \"$m\" || exit 1 ;; esac; "
+    "done && exec \"$@\"",
+    "sh"};
+
+// Nobody, as a member of the ARP lock's group (as users of the helper are) or of none.
+QStringList Nobody(bool member) {
+    QStringList as = {"setpriv", "--reuid=65534", "--regid=65534"};
+    if (member)
+        as << "--groups=" + QString::number(netlab::FolderGroup(netraw::kArpLockPath));
+    else
+        as << "--clear-groups";
+    return as;
+}
+
 }  // namespace
 
 TEST_F(LabCli, ArpAsAnOrdinaryUserThroughTheHelperOrTheKernel) {
-    const QStringList nobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    if (!netlab::MayBecomeNobody()) GTEST_SKIP() << "becoming nobody needs real root";
+    const QStringList nobody = Nobody(true);
     Install capable(Install::HelperWithCapability);
     Install incapable(Install::HelperWithoutCapability);
     Install alone(Install::NoHelper);
@@ -172,6 +202,11 @@ TEST_F(LabCli, ArpAsAnOrdinaryUserThroughTheHelperOrTheKernel) {
     const Case cases[] = {
         {"the helper beside it, with its capability: own frames", capable, nobody, true,
          RawAccessKind::Helper},
+        // The helper only reads its lock.
+        {"as a sensor's unit, on read-only file systems: own frames", capable,
+         kAsASensorUnit + nobody, true, RawAccessKind::Helper},
+        {"outside the ARP lock's group: the kernel", capable, Nobody(false), false,
+         RawAccessKind::HelperLockNotPermitted},
         // no_new_privs keeps the file capability from being granted.
         {"under no_new_privs: the kernel's neighbour resolution", capable,
          nobody + QStringList{"--no-new-privs"}, false, RawAccessKind::HelperNoNewPrivs},
@@ -207,6 +242,7 @@ TEST_F(LabCli, ArpAsAnOrdinaryUserThroughTheHelperOrTheKernel) {
 // trusts for it, and found again when it is back. (Within the kernel's reachable time, about
 // half a minute, its old entry still answers for it: see the window's fallback message.)
 TEST_F(LabCli, KernelArpAsAnOrdinaryUserWithHostsThatComeAndGo) {
+    if (!netlab::MayBecomeNobody()) GTEST_SKIP() << "becoming nobody needs real root";
     if (!netlab::HaveNftables()) GTEST_SKIP() << "nftables (nft) is not installed";
     ASSERT_EQ(labhosts::AddComingAndGoingHosts(*lab_), "");
     const QStringList noCapability = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
@@ -482,4 +518,75 @@ TEST_F(LabCli, CheckRemembersIncidentsAndSightings) {
     r = RunCli({"history", "--db", db, "--ip", "10.77.0.11", "--json"});
     ASSERT_EQ(json(r).size(), 1);
     EXPECT_EQ(json(r)[0]["times_seen"].toInt(), 2);
+}
+
+// Two machines answer for one address. Nobody in no group of ours can hold the host's ARP lock
+// to hide that (every ARP scan would wait 10 s, fall back to the neighbour table, which keeps
+// one MAC, and close the conflict's incident as corrected). A member who holds it sends the
+// check to the neighbour table: it says why on one line, and its run closes no conflict.
+TEST_F(LabCli, AnIpConflictStaysInSightWhoeverHoldsTheArpLock) {
+    if (!netlab::MayBecomeNobody()) GTEST_SKIP() << "becoming nobody needs real root";
+    static const std::string built = labhosts::AddClaimedAddress(*lab_);
+    ASSERT_EQ(built, "");
+    Install capable(Install::HelperWithCapability);
+    ASSERT_TRUE(capable.ok());
+    // A register the checks, run by a member of the lock's group, may write.
+    QTemporaryDir dir;
+    const QString db = dir.filePath("ipmac.mdb");
+    QString said;
+    ASSERT_TRUE(InitRegister(db, &said).ok());
+    for (const QString& path : {dir.path(), db})
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+
+    const auto check = [&] {
+        netlab::Run({"ip", "neigh", "flush", "dev", "labbr"});
+        return RunAt(
+            capable.cli(),
+            {"check", "10.77.0", QString::number(labhosts::kClaimed),
+             QString::number(labhosts::kClaimant), "--db", db, "--method", "arp", "--json"},
+            Nobody(true));
+    };
+    const auto conflictsFound = [](const CliRun& r) {
+        return r.outLines().filter(QStringLiteral("\"kind\":\"ip-conflict\"")).size();
+    };
+    const auto conflictIncident = [&] {
+        MemoryConnection conn;
+        QVector<Incident> all;
+        EXPECT_TRUE(conn.openForReading(db).ok());
+        EXPECT_TRUE(conn.store().incidents(IncidentFilter::All, all).ok());
+        for (const Incident& i : all)
+            if (i.kind == "ip-conflict") return i;
+        return Incident{};
+    };
+    const QString summary = Summary(2, 2);
+
+    CliRun r = check();
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_EQ(conflictsFound(r), 1) << r.out.toStdString();
+    EXPECT_EQ(r.err, summary);
+    ASSERT_EQ(conflictIncident().state, IncidentState::Open);
+    {
+        // As anyone could before: open, or make, the lock and hold it.
+        netlab::LockHolder outsider(netraw::kArpLockPath, 65534, {});
+        EXPECT_FALSE(outsider.held());
+        r = check();
+        EXPECT_EQ(conflictsFound(r), 1) << r.out.toStdString();
+        EXPECT_EQ(r.err, summary) << "no fallback";
+        EXPECT_EQ(conflictIncident().state, IncidentState::Open);
+    }
+    {
+        netlab::LockHolder member(netraw::kArpLockPath, 65534,
+                                  {netlab::FolderGroup(netraw::kArpLockPath)});
+        ASSERT_TRUE(member.held());
+        r = check();
+        EXPECT_EQ(conflictsFound(r), 0) << r.out.toStdString();
+        const QString busy = ArpFallbackText({RawAccessKind::HelperBusy, capable.helperPath()});
+        EXPECT_EQ(r.err, busy + u'\n' + summary);
+        EXPECT_EQ(conflictIncident().state, IncidentState::Open) << "closed by the fallback";
+    }
+    r = check();
+    EXPECT_EQ(conflictsFound(r), 1) << r.out.toStdString();
+    EXPECT_EQ(conflictIncident().timesSeen, 3);
+    EXPECT_EQ(zelvarin::testing::RecordedRunColumns(db, "arp_source"),
+              (QStringList{"helper", "helper", "neighbour-table", "helper"}));
 }

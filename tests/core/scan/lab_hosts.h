@@ -130,6 +130,20 @@ inline std::string AddComingAndGoingHosts(netlab::Lab& lab) {
     return e.empty() ? lab.addHost(plain) : e;
 }
 
+// Two machines answering ARP for one address: kClaimed's owner, and kClaimant, which answers
+// for itself and for kClaimed too.
+inline constexpr int kClaimed = 40;
+inline constexpr int kClaimant = 41;
+inline std::string AddClaimedAddress(netlab::Lab& lab) {
+    netlab::HostSpec owner;
+    owner.octet = kClaimed;
+    netlab::HostSpec claimant;
+    claimant.octet = kClaimant;
+    claimant.claimsOctet = kClaimed;
+    std::string e = lab.addHost(owner);
+    return e.empty() ? lab.addHost(claimant) : e;
+}
+
 // The ARP rows of a scan of kDropsUdp - 1 .. kComesAndGoes + 1 with silent rows on.
 inline std::vector<ScanRow> ComingAndGoingRows(bool comesAndGoesOnline) {
     const auto answering = [](int number, int octet) {

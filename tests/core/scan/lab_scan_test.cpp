@@ -246,18 +246,12 @@ TEST_F(LabScan, EveryMachineClaimingAnAddressIsHeardAndTheLowestMacShown) {
     // .40 answers for itself and .41 for .40 as well; .42's replies name another card than
     // the one they come from.
     static const std::string built = [] {
-        netlab::HostSpec owner;
-        owner.octet = 40;
-        netlab::HostSpec intruder;
-        intruder.octet = 41;
-        intruder.claimsOctet = 40;
         netlab::HostSpec twoFaced;
         twoFaced.octet = 42;
         twoFaced.arpDelayMs = 0;
         twoFaced.arpSenderMac = netlab::Mac{0x02, 0x77, 0x00, 0x00, 0x00, 0x99};
-        for (const auto& host : {owner, intruder, twoFaced})
-            if (std::string e = lab_->addHost(host); !e.empty()) return e;
-        return std::string();
+        const std::string e = labhosts::AddClaimedAddress(*lab_);
+        return e.empty() ? lab_->addHost(twoFaced) : e;
     }();
     ASSERT_EQ(built, "");
     const auto mac = [](int octet) {

@@ -40,6 +40,7 @@ struct ProbeScript {
     std::atomic<int> made{0};
     std::vector<ScanMethod> methods;
     std::vector<bool> patient;  // whether each scan asked for the patient UDP 137 probe
+    ArpRun arpRun;              // how each scan says it got its ARP answers
 };
 
 class ScriptProbe : public ScanProbe {
@@ -55,6 +56,7 @@ class ScriptProbe : public ScanProbe {
         auto it = s_.answers.find(address);
         return it == s_.answers.end() ? ProbeAnswer{} : it->second;
     }
+    ArpRun arpRun() const override { return s_.arpRun; }
 
   private:
     ProbeScript& s_;
@@ -246,6 +248,21 @@ TEST_F(MainWindowScan, ArpFallbackIsToldOnceWithWhatItCannotSee) {
     EXPECT_TRUE(prompter.shown[0].text.contains(QStringLiteral("CAP_NET_RAW")));
     EXPECT_TRUE(prompter.shown[0].text.contains(
         QStringLiteral("刚离线的主机在约一分钟内仍可能显示为有响应")));
+}
+
+// A helper that starts but gives up during a scan (no turn at the host's ARP budget) is told
+// once, with its reason, after the scan it fell back in.
+TEST_F(MainWindowScan, AHelperThatGivesUpDuringAScanIsToldOnceWithItsReason) {
+    const RawAccess busy{RawAccessKind::HelperBusy, "/opt/zelvarin/zelvarin-netraw"};
+    script.arpRun = {ArpSource::NeighbourTable, busy};
+    ui.arpRadio->setChecked(true);
+    range("1", "2");
+    ASSERT_TRUE(clickScanAndWait());
+    ASSERT_TRUE(clickScanAndWait());
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("提示"));
+    EXPECT_EQ(prompter.shown[0].text, ArpFallbackText(busy));
+    expectIdle("after the message");
 }
 
 // 显示无响应IP ticked while an address is being probed counts from that address on.

@@ -153,18 +153,20 @@ namespace {
 // Answers from a table, slowly enough for a stop to land in the middle of a range.
 class TableProbe : public ScanProbe {
   public:
-    TableProbe(ScanMethod method, std::map<QString, ProbeAnswer> answers)
-        : method_(method), answers_(std::move(answers)) {}
+    TableProbe(ScanMethod method, std::map<QString, ProbeAnswer> answers, ArpRun arp)
+        : method_(method), answers_(std::move(answers)), arp_(std::move(arp)) {}
     ScanMethod method() const override { return method_; }
     ProbeAnswer probe(const QString& address) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         auto it = answers_.find(address);
         return it == answers_.end() ? ProbeAnswer{} : it->second;
     }
+    ArpRun arpRun() const override { return method_ == ScanMethod::Arp ? arp_ : ArpRun{}; }
 
   private:
     ScanMethod method_;
     std::map<QString, ProbeAnswer> answers_;
+    ArpRun arp_;
 };
 
 class TimedRangesTest : public zelvarin::testing::FilingDbTest {
@@ -179,11 +181,13 @@ class TimedRangesTest : public zelvarin::testing::FilingDbTest {
         services.probeFactory = [this](ScanMethod method, const ProbeOptions&) {
             methods << method;
             return std::make_unique<TableProbe>(
-                method, std::map<QString, ProbeAnswer>{
-                            {"10.0.1.1", {true, "02-00-00-00-01-01", "A1", "WG"}},
-                            {"10.0.1.3", {true, "02-00-00-00-01-03", "A3", "WG"}},
-                            {"10.0.2.2", {true, "02-00-00-00-02-02", "B2", "WG"}},
-                            {"10.0.3.1", {true, "02-00-00-00-03-01", "C1", "WG"}}});
+                method,
+                std::map<QString, ProbeAnswer>{
+                    {"10.0.1.1", {true, "02-00-00-00-01-01", "A1", "WG"}},
+                    {"10.0.1.3", {true, "02-00-00-00-01-03", "A3", "WG"}},
+                    {"10.0.2.2", {true, "02-00-00-00-02-02", "B2", "WG"}},
+                    {"10.0.3.1", {true, "02-00-00-00-03-01", "C1", "WG"}}},
+                arpRun);
         };
         form = std::make_unique<MainWindow>(services);
         ui = std::make_unique<zelvarin::testing::MainWindowUi>(*form);
@@ -224,6 +228,7 @@ class TimedRangesTest : public zelvarin::testing::FilingDbTest {
     std::unique_ptr<MainWindow> form;
     std::unique_ptr<zelvarin::testing::MainWindowUi> ui;
     QVector<ScanMethod> methods;
+    ArpRun arpRun{ArpSource::Helper, {}};  // how the ARP ranges get their answers
     int scansEnded = 0;
     int runsEnded = 0;
 };
@@ -253,6 +258,19 @@ TEST_F(TimedRangesTest, EachRangeWithItsMethodIntoOneListThenOneComparison) {
     EXPECT_EQ(methods, QVector<ScanMethod>{ScanMethod::Udp137});
     EXPECT_EQ(listRows(), (QStringList{"1|10.0.1.1", "2|10.0.1.3"}));
     EXPECT_EQ(ui->summaryLabel->text(), "扫描结束！\r\n共扫描3个IP，有响应IP数2个");
+}
+
+// Each range's run is remembered with where its ARP answers came from: a range the neighbour
+// table answered (the helper got no turn) can close no IP conflict. The window says why once.
+TEST_F(TimedRangesTest, AnArpRangeTheNeighbourTableAnsweredIsRecordedSoAndToldOnce) {
+    const RawAccess busy{RawAccessKind::HelperBusy, "/opt/zelvarin/zelvarin-netraw"};
+    arpRun = {ArpSource::NeighbourTable, busy};
+    startTimedRun();
+    ASSERT_TRUE(WaitFor([&] { return runsEnded == 1; }, 10000));
+    EXPECT_EQ(zelvarin::testing::RecordedRunColumns(dbPath(), "range_key, arp_source"),
+              (QStringList{"10.0.1.1-3 ", "10.0.2.1-3 neighbour-table", "10.0.3.1-2 "}));
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].text, ArpFallbackText(busy));
 }
 
 TEST_F(TimedRangesTest, StopInTheFirstRangeEndsTheWholeRun) {
