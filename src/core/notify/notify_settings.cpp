@@ -115,6 +115,11 @@ bool ReadSecretFile(const QString& path, QByteArray& secret, QString& error) {
         return false;
     }
     while (data.endsWith('\n') || data.endsWith('\r')) data.chop(1);
+    // An empty secret would turn signing or the login off without a word.
+    if (data.isEmpty()) {
+        error = QStringLiteral("密钥文件“%1”为空，已拒绝使用").arg(path);
+        return false;
+    }
     secret = data;
     return true;
 }

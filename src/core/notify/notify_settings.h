@@ -43,7 +43,8 @@ NotifySettings ReadNotifySettings(const QString& path);
 void WriteNotifySettings(const QString& path, const NotifySettings& settings);
 
 // Reads a secret file as ssh reads a key: it must be a regular file of this user that nobody
-// else may read or write; otherwise returns false with the reason. A final line end is dropped.
+// else may read or write, and not empty; otherwise returns false with the reason. A final line
+// end is dropped.
 bool ReadSecretFile(const QString& path, QByteArray& secret, QString& error);
 // The secrets that the *_file keys name; false with the reason when one is refused.
 bool ReadSecretFiles(const NotifySettings& settings, NotifySecrets& secrets, QString& error);
