@@ -20,7 +20,7 @@ namespace zelvarin {
 
 namespace {
 
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 constexpr qint64 kGoneAfterSeconds = 30LL * 24 * 3600;
 
 // Forward migrations: entry i takes the memory tables from version i to i + 1.
@@ -61,6 +61,7 @@ const QStringList& Migrations() {
             " silent_runs INTEGER NOT NULL DEFAULT 0)"),
         // 1 -> 2: the outbox of notifications.
         OutboxSchemaStatements(),
+        OutboxGivenUpStatements(),  // 2 -> 3: outbox entries given up
     };
     return kSteps;
 }

@@ -6,6 +6,10 @@
 
 namespace zelvarin {
 
+// Seconds one attempt on a channel may take, unless the settings say otherwise.
+constexpr int kDefaultAttemptSeconds = 30;
+constexpr int kMaxAttemptSeconds = 300;
+
 // Where alerts go, from group [notify] of the settings file shared by the window and the CLI.
 // Secrets are never kept here: only the names of files that hold them.
 struct NotifySettings {
@@ -22,6 +26,9 @@ struct NotifySettings {
     QString command;
     QString digestTime;  // HH:MM; empty: no digest
     QString caFile;      // extra certificates to trust (a private CA)
+    // Seconds one attempt may take (key timeout, 1 to kMaxAttemptSeconds): a relay that
+    // accepts and never answers holds an attempt this long.
+    int timeoutSeconds = kDefaultAttemptSeconds;
 
     bool mailSet() const { return !smtpUrl.isEmpty() && !mailTo.isEmpty(); }
     bool webhookSet() const { return !webhookUrl.isEmpty(); }
