@@ -61,12 +61,10 @@ bool Attempt(QSqlDatabase db, OutboxStore& outbox, OutboxLease& lease, const Out
     }
     ++report.failed;
     report.lastError = entry.channel + QStringLiteral("：") + sent.error;
-    if (mark.gaveUp) {
-        ++report.gaveUp;
+    if (mark.gaveUp)
         Note(report, entry, QStringLiteral("已放弃发送：") + sent.error);
-    } else {
+    else
         report.notes.append(report.lastError + QStringLiteral("；本轮不再尝试此通道"));
-    }
     return true;
 }
 

@@ -18,7 +18,6 @@ namespace zelvarin {
 struct DeliveryReport {
     int delivered = 0;
     int failed = 0;         // attempts that failed in this pass
-    int gaveUp = 0;         // entries this pass gave up
     int leasesLost = 0;     // sent, but another sender had taken the entry over: not counted
     int remaining = 0;      // entries waiting afterwards, of any sender
     int givenUp = 0;        // entries given up in the outbox, of any pass

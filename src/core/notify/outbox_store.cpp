@@ -37,7 +37,8 @@ bool OnServer(const QSqlDatabase& db) {
 }
 
 // The outbox's clock as a one-row table clock(t), in seconds since the epoch, put before a
-// statement; Clocked() puts the caller's time before the statement's values where it is asked.
+// statement: the server's now(), or on SQLite the caller's time, which Clocked() binds ahead of
+// the statement's own values.
 QString WithClock(const QSqlDatabase& db) {
     return OnServer(db)
                ? QStringLiteral(
