@@ -13,8 +13,9 @@ class CommandLine;
 // zelvarin-cli notify test [--config FILE]
 // zelvarin-cli notify flush --db FILE [--config FILE]
 // zelvarin-cli notify digest --db FILE [--config FILE]
-// Exit 0: everything delivered; 1: some messages stay in the outbox; 2: an error (a refused
-// secret file sends nothing).
+// zelvarin-cli notify retry --db FILE [ID...]
+// Exit 0: nothing left in the outbox (retry: done); 1: messages wait or were given up; 2: an
+// error (a refused secret file sends nothing, an unknown ID requeues nothing).
 int RunCliNotify(const QStringList& args, std::FILE* out, std::FILE* err);
 
 // The --config option of check and the notify commands.

@@ -20,7 +20,7 @@ namespace zelvarin {
 
 namespace {
 
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 constexpr qint64 kGoneAfterSeconds = 30LL * 24 * 3600;
 
 // Forward migrations: entry i takes the memory tables from version i to i + 1.
@@ -63,6 +63,7 @@ const QStringList& Migrations() {
         OutboxSchemaStatements(),
         // 2 -> 3: how an ARP run got its answers (ArpSourceName); '' before and for others.
         QStringLiteral("ALTER TABLE scan_runs ADD COLUMN arp_source TEXT NOT NULL DEFAULT ''"),
+        OutboxGivenUpStatements(),  // 3 -> 4: outbox entries given up
     };
     return kSteps;
 }

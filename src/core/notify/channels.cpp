@@ -31,7 +31,8 @@ size_t Discard(char*, size_t size, size_t count, void*) {
 
 using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 
-CurlHandle NewHandle(const NotifySettings& settings, const QString& url, const char* protocols) {
+CurlHandle NewHandle(const NotifySettings& settings, const QString& url, const char* protocols,
+                     int timeoutSeconds) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     CurlHandle h(curl_easy_init(), &curl_easy_cleanup);
@@ -40,8 +41,8 @@ CurlHandle NewHandle(const NotifySettings& settings, const QString& url, const c
     curl_easy_setopt(c, CURLOPT_URL, url.toUtf8().constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, long(kChannelTimeoutSeconds));
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 10L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, long(timeoutSeconds));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(qMin(timeoutSeconds, 10)));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!settings.caFile.isEmpty())
@@ -49,19 +50,19 @@ CurlHandle NewHandle(const NotifySettings& settings, const QString& url, const c
     return h;
 }
 
-ChannelResult Failure(CURLcode code, const char* detail) {
+ChannelResult Failure(CURLcode code, const char* detail, bool permanent = false) {
     QString text = QString::fromUtf8(detail && *detail ? detail : curl_easy_strerror(code));
-    return {false, text};
+    return {false, text, permanent};
 }
 
 }  // namespace
 
 ChannelResult SendMail(const AlertMessage& message, const NotifySettings& settings,
-                       const NotifySecrets& secrets) {
+                       const NotifySecrets& secrets, int timeoutSeconds) {
     if (const QString problem = TransportProblem(settings.smtpUrl, true); !problem.isEmpty())
         return {false, problem};
     if (settings.mailTo.isEmpty()) return {false, QStringLiteral("未设置收件人")};
-    CurlHandle h = NewHandle(settings, settings.smtpUrl, "smtp,smtps");
+    CurlHandle h = NewHandle(settings, settings.smtpUrl, "smtp,smtps", timeoutSeconds);
     if (!h) return {false, QStringLiteral("libcurl 初始化失败")};
     CURL* c = h.get();
     // Beyond loopback a stripped STARTTLS offer fails the delivery instead of sending in clear.
@@ -90,15 +91,19 @@ ChannelResult SendMail(const AlertMessage& message, const NotifySettings& settin
     char detail[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
     const CURLcode code = curl_easy_perform(c);
-    if (code != CURLE_OK) return Failure(code, detail);
+    if (code != CURLE_OK) {
+        long reply = 0;  // the server's last reply code; 0 when it never answered
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply);
+        return Failure(code, detail, IsPermanentSmtpReply(reply));
+    }
     return {true, QString()};
 }
 
 ChannelResult PostWebhook(const AlertMessage& message, const NotifySettings& settings,
-                          const NotifySecrets& secrets) {
+                          const NotifySecrets& secrets, int timeoutSeconds) {
     if (const QString problem = TransportProblem(settings.webhookUrl, false); !problem.isEmpty())
         return {false, problem};
-    CurlHandle h = NewHandle(settings, settings.webhookUrl, "http,https");
+    CurlHandle h = NewHandle(settings, settings.webhookUrl, "http,https", timeoutSeconds);
     if (!h) return {false, QStringLiteral("libcurl 初始化失败")};
     CURL* c = h.get();
     curl_slist* headers = nullptr;
@@ -123,7 +128,8 @@ ChannelResult PostWebhook(const AlertMessage& message, const NotifySettings& set
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299)
-        return {false, QStringLiteral("接收方返回 HTTP %1").arg(status)};
+        return {false, QStringLiteral("接收方返回 HTTP %1").arg(status),
+                IsPermanentHttpStatus(status)};
     return {true, QString()};
 }
 
@@ -150,14 +156,28 @@ ChannelResult RunCommand(const AlertMessage& message, const NotifySettings& sett
 }
 
 ChannelResult SendOn(const QString& channel, const AlertMessage& message,
-                     const NotifySettings& settings, const NotifySecrets& secrets) {
+                     const NotifySettings& settings, const NotifySecrets& secrets,
+                     int timeoutSeconds) {
     if (channel == QLatin1String("mail") && settings.mailSet())
-        return SendMail(message, settings, secrets);
+        return SendMail(message, settings, secrets, timeoutSeconds);
     if (channel == QLatin1String("webhook") && settings.webhookSet())
-        return PostWebhook(message, settings, secrets);
+        return PostWebhook(message, settings, secrets, timeoutSeconds);
     if (channel == QLatin1String("command") && settings.commandSet())
-        return RunCommand(message, settings);
+        return RunCommand(message, settings, timeoutSeconds);
     return {false, QStringLiteral("通道 %1 未设置").arg(channel)};
+}
+
+ChannelResult SendOn(const QString& channel, const AlertMessage& message,
+                     const NotifySettings& settings, const NotifySecrets& secrets) {
+    return SendOn(channel, message, settings, secrets, settings.timeoutSeconds);
+}
+
+bool IsPermanentSmtpReply(long code) {
+    return code >= 500 && code <= 599;
+}
+
+bool IsPermanentHttpStatus(long status) {
+    return status >= 400 && status <= 499 && status != 408 && status != 429;
 }
 
 }  // namespace zelvarin

@@ -2,10 +2,12 @@
 
 #include "core/memory/memory_database.h"
 #include "core/memory/memory_store.h"
+#include "core/notify/channel_turns.h"
 #include "core/notify/outbox_store.h"
 
+#include <QAtomicInteger>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QUuid>
 
 namespace zelvarin {
@@ -22,6 +24,61 @@ AlertMessage MessageOf(const QSqlDatabase& db, const OutboxEntry& entry) {
     return OpenedMessage(entry.payload, sightings, entry.deliveryId);
 }
 
+// The name of one pass on the leases it takes: two passes of one process are two senders.
+QString PassOwnerName() {
+    static QAtomicInteger<int> serial;
+    return LeaseOwnerName() + u':' + QString::number(serial.fetchAndAddRelaxed(1));
+}
+
+void Note(DeliveryReport& report, const OutboxEntry& entry, const QString& what) {
+    report.notes.append(QStringLiteral("通知 %1（%2）%3").arg(entry.id).arg(entry.channel, what));
+}
+
+// One attempt at one claimed entry, marked and counted; false when the outbox failed.
+bool Attempt(QSqlDatabase db, OutboxStore& outbox, OutboxLease& lease, const OutboxEntry& entry,
+             const NotifySettings& settings, const NotifySecrets& secrets,
+             const DeliveryOptions& options, ChannelTurns& turns, DeliveryReport& report) {
+    QElapsedTimer took;
+    took.start();
+    const ChannelResult sent = SendOn(entry.channel, MessageOf(db, entry), settings, secrets,
+                                      turns.secondsLeft(settings.timeoutSeconds));
+    turns.spent(entry.channel, took.elapsed(), !sent.ok);
+    OutboxMark mark;
+    report.db = sent.ok
+                    ? outbox.markDelivered(lease, options.clock(), mark)
+                    : outbox.markFailed(lease, options.clock(), sent.error, sent.permanent, mark);
+    if (!report.db) return false;
+    if (!mark.kept) {
+        ++report.leasesLost;
+        Note(report, entry,
+             sent.ok ? QStringLiteral("已由其他发送者接手：本次送达不计入")
+                     : QStringLiteral("已由其他发送者接手：本次失败不计入"));
+        return true;
+    }
+    if (sent.ok) {
+        ++report.delivered;
+        return true;
+    }
+    ++report.failed;
+    report.lastError = entry.channel + QStringLiteral("：") + sent.error;
+    if (mark.gaveUp)
+        Note(report, entry, QStringLiteral("已放弃发送：") + sent.error);
+    else
+        report.notes.append(report.lastError + QStringLiteral("；本轮不再尝试此通道"));
+    return true;
+}
+
+void CountWhatIsLeft(OutboxStore& outbox, DeliveryReport& report) {
+    OutboxStatus status;
+    if (DbResult r = outbox.status(status); !r) {
+        report.db = r;
+        return;
+    }
+    report.remaining = status.waiting;
+    report.givenUp = status.givenUp;
+    report.givenUpReason = status.givenUpReason;
+}
+
 }  // namespace
 
 QString LeaseOwnerName() {
@@ -32,51 +89,32 @@ QString LeaseOwnerName() {
 }
 
 DeliveryReport DeliverOutbox(QSqlDatabase db, const NotifySettings& settings,
-                             const NotifySecrets& secrets, bool anyTime, int budgetSeconds) {
+                             const NotifySecrets& secrets, const DeliveryOptions& options) {
     DeliveryReport report;
     OutboxStore outbox(db);
     if (DbResult r = outbox.ensureSchema(); !r) {
         report.db = r;
         return report;
     }
-    QVector<qint64> ids;
-    if (DbResult r = outbox.pending(QDateTime::currentDateTime(), anyTime, ids); !r) {
+    QVector<OutboxEntry> due;
+    if (DbResult r = outbox.pending(options.clock(), settings.channels(), due); !r) {
         report.db = r;
         return report;
     }
-    const QDeadlineTimer deadline(qint64(budgetSeconds) * 1000);
-    const QString owner = LeaseOwnerName();
-    for (qint64 id : ids) {
-        if (deadline.hasExpired()) break;
-        bool claimed = false;
+    QList<QPair<QString, qint64>> entries;
+    for (const OutboxEntry& e : due) entries.append({e.channel, e.id});
+    ChannelTurns turns(entries, options.budgetSeconds);
+    const QString owner = PassOwnerName();
+    for (QString channel = turns.next(); !channel.isEmpty(); channel = turns.next()) {
+        OutboxLease lease;
         OutboxEntry entry;
-        if (DbResult r = outbox.claim(id, owner, QDateTime::currentDateTime(), kOutboxLeaseSeconds,
-                                      claimed, entry);
-            !r) {
-            report.db = r;
-            break;
-        }
-        if (!claimed) continue;  // another sender has it, or delivered it meanwhile
-        const ChannelResult sent = SendOn(entry.channel, MessageOf(db, entry), settings, secrets);
-        const QDateTime now = QDateTime::currentDateTime();
-        DbResult marked = sent.ok ? outbox.markDelivered(id, owner, now)
-                                  : outbox.markFailed(id, owner, now, sent.error);
-        if (sent.ok) {
-            ++report.delivered;
-        } else {
-            ++report.failed;
-            report.lastError = entry.channel + QStringLiteral("：") + sent.error;
-        }
-        if (!marked) {
-            report.db = marked;
-            break;
-        }
+        report.db = outbox.claim(turns.take(channel), owner, kOutboxLeaseSeconds, lease, entry);
+        if (!report.db) return report;
+        if (!lease.held()) continue;  // another sender has it, or delivered it meanwhile
+        if (!Attempt(db, outbox, lease, entry, settings, secrets, options, turns, report))
+            return report;
     }
-    OutboxStatus status;
-    if (DbResult r = outbox.status(status); !r)
-        report.db = r;
-    else
-        report.remaining = status.undelivered;
+    CountWhatIsLeft(outbox, report);
     return report;
 }
 
@@ -96,8 +134,11 @@ DeliveryReport DeliverDatabaseOutbox(const QString& dbPath, const NotifySettings
             report.db = r;
             return report;
         }
-    if (secretProblem.isEmpty()) return DeliverOutbox(db, settings, secrets, false, budgetSeconds);
-    report = DeliverOutbox(db, NotifySettings(), secrets, false, 0);
+    DeliveryOptions options;
+    options.budgetSeconds = budgetSeconds;
+    if (secretProblem.isEmpty()) return DeliverOutbox(db, settings, secrets, options);
+    OutboxStore outbox(db);
+    CountWhatIsLeft(outbox, report);
     report.lastError = secretProblem;
     return report;
 }

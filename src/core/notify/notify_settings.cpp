@@ -62,6 +62,9 @@ NotifySettings ReadNotifySettings(const QString& path) {
     n.command = text("command");
     n.digestTime = text("digest_time");
     n.caFile = text("ca_file");
+    bool number = false;
+    const int timeout = text("timeout").toInt(&number);
+    if (number && timeout >= 1 && timeout <= kMaxAttemptSeconds) n.timeoutSeconds = timeout;
     return n;
 }
 
@@ -79,6 +82,7 @@ void WriteNotifySettings(const QString& path, const NotifySettings& n) {
     s.setValue(QStringLiteral("command"), n.command);
     s.setValue(QStringLiteral("digest_time"), n.digestTime);
     s.setValue(QStringLiteral("ca_file"), n.caFile);
+    s.setValue(QStringLiteral("timeout"), n.timeoutSeconds);
 }
 
 bool ReadSecretFile(const QString& path, QByteArray& secret, QString& error) {
@@ -115,6 +119,11 @@ bool ReadSecretFile(const QString& path, QByteArray& secret, QString& error) {
         return false;
     }
     while (data.endsWith('\n') || data.endsWith('\r')) data.chop(1);
+    // An empty secret would turn signing or the login off without a word.
+    if (data.isEmpty()) {
+        error = QStringLiteral("密钥文件“%1”为空，已拒绝使用").arg(path);
+        return false;
+    }
     secret = data;
     return true;
 }

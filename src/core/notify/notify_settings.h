@@ -6,6 +6,10 @@
 
 namespace zelvarin {
 
+// Seconds one attempt on a channel may take, unless the settings say otherwise.
+constexpr int kDefaultAttemptSeconds = 30;
+constexpr int kMaxAttemptSeconds = 300;
+
 // Where alerts go, from group [notify] of the settings file shared by the window and the CLI.
 // Secrets are never kept here: only the names of files that hold them.
 struct NotifySettings {
@@ -22,6 +26,9 @@ struct NotifySettings {
     QString command;
     QString digestTime;  // HH:MM; empty: no digest
     QString caFile;      // extra certificates to trust (a private CA)
+    // Seconds one attempt may take (key timeout, 1 to kMaxAttemptSeconds): a relay that
+    // accepts and never answers holds an attempt this long.
+    int timeoutSeconds = kDefaultAttemptSeconds;
 
     bool mailSet() const { return !smtpUrl.isEmpty() && !mailTo.isEmpty(); }
     bool webhookSet() const { return !webhookUrl.isEmpty(); }
@@ -43,7 +50,8 @@ NotifySettings ReadNotifySettings(const QString& path);
 void WriteNotifySettings(const QString& path, const NotifySettings& settings);
 
 // Reads a secret file as ssh reads a key: it must be a regular file of this user that nobody
-// else may read or write; otherwise returns false with the reason. A final line end is dropped.
+// else may read or write, and not empty; otherwise returns false with the reason. A final line
+// end is dropped.
 bool ReadSecretFile(const QString& path, QByteArray& secret, QString& error);
 // The secrets that the *_file keys name; false with the reason when one is refused.
 bool ReadSecretFiles(const NotifySettings& settings, NotifySecrets& secrets, QString& error);

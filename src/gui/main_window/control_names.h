@@ -64,6 +64,8 @@ inline constexpr char kDatePanel[] = "Panels(3)";
 inline constexpr char kTimePanel[] = "Panels(4)";
 // Not a control of its own design: shown while the database can only be read.
 inline constexpr char kReadOnlyPanel[] = "ReadOnlyPanel";  // (只读)
+// Ours as well, after the panels above: waiting or given-up alerts and what else comes.
+inline constexpr char kStatusExtrasPanel[] = "StatusExtrasPanel";
 
 // Menu 扫描.
 inline constexpr char kScanMenu[] = "SMmenu";                // 扫描

@@ -10,6 +10,7 @@
 #include "gui/widgets/list_view_helpers.h"
 #include "gui/widgets/sentence_check_box.h"
 #include "gui/widgets/splitter_strip.h"
+#include "gui/widgets/status_extras_panel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -249,6 +250,7 @@ void MainWindow::buildStatusBar() {
     statusBar_->addPermanentWidget(titlePanel_);
     statusBar_->addPermanentWidget(datePanel_);
     statusBar_->addPermanentWidget(timePanel_);
+    StatusExtrasPanel::of(statusBar_);
 
     clock_ = new QTimer(this);
     clock_->setInterval(1000);

@@ -1,11 +1,10 @@
 #include "gui/notify/notify_commands.h"
 
 #include "core/filing/database.h"
-#include "gui/notify/notify_names.h"
 #include "gui/notify/notify_settings_dialog.h"
 #include "gui/notify/secret_store.h"
+#include "gui/widgets/status_extras_panel.h"
 
-#include <QLabel>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
@@ -17,18 +16,15 @@ namespace {
 
 // A pass never starts new attempts after two minutes, the length of its leases.
 constexpr int kWindowBudgetSeconds = 120;
+// Our part of the status bar's panel.
+const QString kPanelPart = QStringLiteral("alerts");
 
 }  // namespace
 
 NotifyCommands::NotifyCommands(QWidget* window, QStatusBar* statusBar,
                                std::unique_ptr<SecretStore> secrets, QObject* parent)
     : QObject(parent), window_(window), secrets_(std::move(secrets)), timer_(new QTimer(this)) {
-    panel_ = new QLabel(statusBar);
-    panel_->setObjectName(QString::fromLatin1(names::kOutboxPanel));
-    panel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panel_->setContentsMargins(2, 0, 2, 0);
-    statusBar->addPermanentWidget(panel_);
-    panel_->hide();
+    panel_ = StatusExtrasPanel::of(statusBar);
     connect(&run_, &QFutureWatcher<DeliveryReport>::finished, this, &NotifyCommands::finished);
     timer_->setInterval(60 * 1000);
     connect(timer_, &QTimer::timeout, this, &NotifyCommands::tick);
@@ -92,7 +88,7 @@ void NotifyCommands::start(bool digest) {
     }
     const NotifySettings settings = ReadNotifySettings(DefaultSettingsPath());
     if (settings.channels().isEmpty()) {
-        panel_->hide();
+        panel_->setPart(kPanelPart, QString());
         return;
     }
     if (digest) lastDigest_ = QDate::currentDate();
@@ -105,15 +101,20 @@ void NotifyCommands::start(bool digest) {
 void NotifyCommands::finished() {
     const DeliveryReport report = run_.result();
     const QString why = !report.db ? report.db.description() : report.lastError;
+    QStringList texts;
+    QStringList tips;
     if (report.remaining > 0 || !report.db) {
         QString text = QStringLiteral("待发送通知：%1").arg(report.remaining);
         if (!why.isEmpty()) text += QStringLiteral("（%1）").arg(why.left(60));
-        panel_->setText(text);
-        panel_->setToolTip(why);
-        panel_->show();
-    } else {
-        panel_->hide();
+        texts << text;
+        if (!why.isEmpty()) tips << why;
     }
+    if (report.givenUp > 0) {
+        texts << QStringLiteral("已放弃的通知：%1").arg(report.givenUp);
+        tips << QStringLiteral("已放弃的通知不再自动重试（zelvarin-cli notify retry 重新排队）：") +
+                    report.givenUpReason;
+    }
+    panel_->setPart(kPanelPart, texts.join(QStringLiteral("  ")), tips.join(u'\n'));
     emit deliveryFinished(report);
     if (again_) {
         again_ = false;

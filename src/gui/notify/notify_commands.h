@@ -9,7 +9,6 @@
 
 #include <memory>
 
-class QLabel;
 class QStatusBar;
 class QTimer;
 class QWidget;
@@ -18,10 +17,12 @@ namespace zelvarin {
 
 class NotifySettingsDialog;
 class SecretStore;
+class StatusExtrasPanel;
 
 // The window's part for alerts: opens 通知设置..., empties the outbox of the window's database
 // off the UI thread after each recording and every minute (what is due), queues the daily
-// digest at its time, and shows in the status bar how many messages wait and why.
+// digest at its time, and shows in the status bar's panel of ours how many messages wait and
+// why, and how many were given up.
 class NotifyCommands : public QObject {
     Q_OBJECT
   public:
@@ -29,7 +30,6 @@ class NotifyCommands : public QObject {
                    QObject* parent = nullptr);
     ~NotifyCommands() override;
 
-    QLabel* outboxPanel() const { return panel_; }
     NotifySettingsDialog* settingsDialog() const;
     bool delivering() const { return run_.isRunning(); }
 
@@ -50,7 +50,7 @@ class NotifyCommands : public QObject {
     bool digestDue(const NotifySettings& settings) const;
 
     QWidget* window_;
-    QLabel* panel_;
+    StatusExtrasPanel* panel_;
     std::unique_ptr<SecretStore> secrets_;
     bool secretsLoaded_ = false;
     NotifySecrets stored_;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Object names of the notification settings window and the outbox panel, for tests and style
-// sheets; each line with the caption it carries.
+// Object names of the notification settings window, for tests and style sheets; each line with
+// the caption it carries.
 namespace zelvarin::names {
 
 inline constexpr char kNotifySettingsDialog[] = "NotifySettingsDialog";          // 通知设置
@@ -21,8 +21,5 @@ inline constexpr char kNotifyCaFileEdit[] = "NotifyCaFile";          // CA证书
 inline constexpr char kNotifyTestButton[] = "NotifySendTest";        // 发送测试
 inline constexpr char kNotifyTestResults[] = "NotifyTestResults";
 inline constexpr char kNotifyButtons[] = "NotifyButtons";  // 确定 / 取消
-
-// The status-bar panel: 待发送通知：N (shown while messages wait).
-inline constexpr char kOutboxPanel[] = "OutboxPanel";
 
 }  // namespace zelvarin::names

@@ -135,7 +135,8 @@ QLineEdit* NotifySettingsDialog::addField(const char* name, const QString& value
 }
 
 NotifySettings NotifySettingsDialog::fieldSettings() const {
-    NotifySettings s;
+    // Keys the window shows no field for are kept as the file has them.
+    NotifySettings s = ReadNotifySettings(settingsPath_);
     s.kinds = CommaList(kinds_->text());
     s.mailTo = CommaList(mailTo_->text());
     s.mailFrom = mailFrom_->text().trimmed();

@@ -14,10 +14,12 @@
 #include <QSqlQuery>
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <latch>
 #include <mutex>
 #include <thread>
 
@@ -404,21 +406,25 @@ TEST_P(MemoryStoreTest, SensorsAtOnceRaiseEachIncidentOnce) {
     for (const Incident& i : incidents) EXPECT_EQ(i.timesSeen, kSensors);
 
     // One notification queued per incident; senders racing for them claim each one once.
-    QVector<qint64> queued;
-    ASSERT_TRUE(OutboxStore(store().database()).pending(kStart, true, queued).ok());
+    QVector<OutboxEntry> queued;
+    ASSERT_TRUE(OutboxStore(store().database()).undelivered(queued).ok());
     EXPECT_EQ(queued.size(), 3);
     std::atomic<int> claims{0};
     std::vector<std::thread> senders;
+    // Every sender holds what it claimed until all have tried, as while sending.
+    std::latch tried(kSensors);
     for (int s = 0; s < kSensors; ++s)
         senders.emplace_back([&, s] {
             MemoryConnection conn;
+            std::vector<OutboxLease> held(queued.size());
+            const auto done = qScopeGuard([&] { tried.arrive_and_wait(); });
             if (!conn.openForRecording(location()).ok()) return;
             OutboxStore outbox(conn.store().database());
-            for (const qint64 id : queued) {
-                bool claimed = false;
+            for (qsizetype i = 0; i < queued.size(); ++i) {
                 OutboxEntry entry;
                 const QString owner = QStringLiteral("sender%1").arg(s);
-                if (outbox.claim(id, owner, kStart, 120, claimed, entry).ok() && claimed) ++claims;
+                if (outbox.claim(queued[i].id, owner, 120, held[i], entry).ok() && held[i].held())
+                    ++claims;
             }
         });
     for (std::thread& t : senders) t.join();

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """The far ends of the alert channels for the tests, on 127.0.0.1 or the lab bridge's address: an SMTP server
 (aiosmtpd), an HTTP or HTTPS receiver, and a listener that accepts and never answers.
-Every mail and POST is written to --dir as it arrives; the process ends after --lifetime s."""
+Every mail and POST is written to --dir as it arrives; the process ends after --lifetime s.
+The SMTP server refuses the recipients given with --refuse-rcpt for good (550); the HTTP
+receiver answers a POST to /status/NNN with that status. Each refusal is written too."""
 import argparse
 import http.server
 import os
@@ -21,11 +23,12 @@ parser.add_argument("--https-cert", default="")
 parser.add_argument("--https-key", default="")
 parser.add_argument("--silent-port", type=int, default=0)
 parser.add_argument("--starttls-port", type=int, default=0)  # SMTP demanding STARTTLS, --https-cert
+parser.add_argument("--refuse-rcpt", action="append", default=[])
 parser.add_argument("--lifetime", type=float, default=60)
 args = parser.parse_args()
 
 lock = threading.Lock()
-count = {"mail": 0, "post": 0, "silent": 0}
+count = {"mail": 0, "post": 0, "silent": 0, "mail-refused": 0, "post-refused": 0}
 
 
 def store(kind, suffix, data):
@@ -38,6 +41,13 @@ def store(kind, suffix, data):
 
 
 class Mailbox:
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address in args.refuse_rcpt:
+            store("mail-refused", "txt", address.encode())
+            return "550 5.1.1 no such user"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
     async def handle_DATA(self, server, session, envelope):
         head = "MAIL FROM:%s\nRCPT TO:%s\n" % (envelope.mail_from, ",".join(envelope.rcpt_tos))
         store("mail", "eml", head.encode() + b"\n" + envelope.original_content)
@@ -48,8 +58,12 @@ class Hook(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
         headers = "".join("%s: %s\n" % (k, v) for k, v in self.headers.items())
-        store("post", "json", headers.encode() + b"\n" + body)
-        self.send_response(204)
+        if self.path.startswith("/status/"):
+            store("post-refused", "json", headers.encode() + b"\n" + body)
+            self.send_response(int(self.path[len("/status/"):]))
+        else:
+            store("post", "json", headers.encode() + b"\n" + body)
+            self.send_response(204)
         self.end_headers()
 
     def log_message(self, *unused):

@@ -4,6 +4,7 @@
 #include "core/filing/filing_queries.h"
 #include "core/memory/memory_database.h"
 #include "core/monitor/comparison.h"
+#include "core/notify/outbox_store.h"
 #include "netlab/netlab.h"
 
 #include <QDir>
@@ -109,11 +110,7 @@ class NotifyLab : public ::testing::Test {
         CloseDB();
         SetDatabaseFile(QString());
         secret_ = dir_.filePath("hook.secret");
-        QFile f(secret_);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("s3cret\n");
-        f.close();
-        setMode(secret_, 0600);
+        writeSecret("s3cret\n", 0600);
     }
     void TearDown() override {
         for (auto& p : receivers_) {
@@ -122,8 +119,12 @@ class NotifyLab : public ::testing::Test {
         }
     }
 
-    static void setMode(const QString& path, mode_t mode) {
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    void writeSecret(const QByteArray& content, mode_t mode) {
+        QFile f(secret_);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        f.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(secret_).constData(), mode), 0);
     }
 
     // Starts the receivers named by args and waits until they listen.
@@ -157,13 +158,17 @@ class NotifyLab : public ::testing::Test {
         for (const auto& [key, value] : keys) f.write((key + u'=' + value + u'\n').toUtf8());
         return path;
     }
-    QString mailSettings(int smtpPort = kSmtpPort) {
-        return config({{"mail_to", "admin@lab.example"},
-                       {"mail_from", "zelvarin@lab.example"},
-                       {"smtp_url", QStringLiteral("smtp://127.0.0.1:%1").arg(smtpPort)},
-                       {"webhook_url", QStringLiteral("http://127.0.0.1:%1/hook").arg(kHttpPort)},
-                       {"webhook_secret_file", secret_},
-                       {"command", "/usr/bin/tee -a " + dir_.filePath("command.jsonl")}});
+    QString mailSettings(int smtpPort = kSmtpPort,
+                         const QList<QPair<QString, QString>>& more = {}) {
+        return config(
+            QList<QPair<QString, QString>>{
+                {"mail_to", "admin@lab.example"},
+                {"mail_from", "zelvarin@lab.example"},
+                {"smtp_url", QStringLiteral("smtp://127.0.0.1:%1").arg(smtpPort)},
+                {"webhook_url", QStringLiteral("http://127.0.0.1:%1/hook").arg(kHttpPort)},
+                {"webhook_secret_file", secret_},
+                {"command", "/usr/bin/tee -a " + dir_.filePath("command.jsonl")}} +
+            more);
     }
 
     CliRun check(const QString& conf) {
@@ -187,6 +192,21 @@ class NotifyLab : public ::testing::Test {
             if (!f.open(QIODevice::ReadOnly)) return out;
             out << Parse(f.readAll());
         }
+    }
+    // How many of a kind arrived: mail, post, silent (connections), mail-refused, post-refused.
+    int arrived(const char* kind) {
+        int n = 0;
+        for (const QString& name :
+             QDir(inbox_).entryList({QLatin1String(kind) + QStringLiteral("-[0-9]*")}))
+            if (!name.endsWith(QLatin1String(".part"))) ++n;
+        return n;
+    }
+    // Entries that notify flush listed on stdout: ID -> state.
+    static QMap<QString, QString> listed(const CliRun& r) {
+        QMap<QString, QString> states;
+        for (const QString& line : r.outLines())
+            states[line.section(u'\t', 0, 0)] = line.section(u'\t', 2, 2);
+        return states;
     }
     QList<QJsonObject> commandInputs() {
         QFile f(dir_.filePath("command.jsonl"));
@@ -300,14 +320,27 @@ TEST_F(NotifyLab, MailServerDownAtTheCheckGetsEveryMessageOnceWhenBack) {
     EXPECT_TRUE(r.err.contains("发件箱中仍有 2 条通知待发送")) << r.err.toStdString();
     EXPECT_EQ(inbox("post").size(), 2);  // the other channels do not wait for mail
 
+    // The mail the check passed over is due; the one it tried waits its backoff.
     r = notify("flush", conf);
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("待发送 2 条")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("已发送 0 条，失败 1 条，发件箱中待发送 2 条，已放弃 0 条"))
+        << r.err.toStdString();
+    const QMap<QString, QString> waiting = listed(r);
+    EXPECT_EQ(waiting.values(), (QStringList{"等待", "等待"})) << r.out.toStdString();
+    for (const QString& line : r.outLines())
+        EXPECT_TRUE(line.contains("已尝试 1 次：")) << line.toStdString();
 
     startReceivers({"--smtp-port", QString::number(kSmtpPort)});
+    r = notify("flush", conf);
+    EXPECT_EQ(r.exitCode, 1) << "nothing is due yet";
+    EXPECT_EQ(inbox("mail").size(), 0);
+    r = RunCli(QStringList{"notify", "retry", "--db", db_} + waiting.keys());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.outLines().size(), 2);
     for (int run = 0; run < 2; ++run) {
         r = notify("flush", conf);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, "");
     }
     r = check(conf);  // the same incidents: nothing new to say
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
@@ -316,26 +349,124 @@ TEST_F(NotifyLab, MailServerDownAtTheCheckGetsEveryMessageOnceWhenBack) {
     EXPECT_EQ(commandInputs().size(), 2);
 }
 
-TEST_F(NotifyLab, ASecretFileOthersCanReadSendsNothing) {
+TEST_F(NotifyLab, AStuckRelayCostsOneAttemptAndEveryWebhookGoesOutInTheFirstCheck) {
+    // Ten incidents wait for a relay that accepts and never greets, and for a working webhook.
+    {
+        MemoryConnection conn;
+        ASSERT_TRUE(conn.openForRecording(db_).ok());
+        QVector<Incident> queued;
+        for (int i = 0; i < 10; ++i) {
+            Incident incident;
+            incident.id = 1000 + i;
+            incident.kind = QStringLiteral("mac-not-filed");
+            incident.ip = QStringLiteral("10.77.0.%1").arg(100 + i);
+            incident.mac = QStringLiteral("02-77-00-00-01-%1").arg(i, 2, 10, QLatin1Char('0'));
+            incident.firstSeen = incident.lastSeen = QDateTime::currentDateTime();
+            queued << incident;
+        }
+        ASSERT_TRUE(OutboxStore(conn.store().database())
+                        .addOpened(queued, {"mail", "webhook"}, QDateTime::currentDateTime())
+                        .ok());
+    }
+    startReceivers(
+        {"--silent-port", QString::number(kSilentPort), "--http-port", QString::number(kHttpPort)});
+    const QString conf = mailSettings(kSilentPort, {{"timeout", "3"}});
+    CliRun r = check(conf);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_EQ(inbox("post").size(), 12) << "the ten waiting and the check's own two";
+    EXPECT_EQ(commandInputs().size(), 2);
+    EXPECT_EQ(arrived("silent"), 1) << "one attempt on the stuck relay";
+    EXPECT_TRUE(r.err.contains("发件箱中仍有 12 条通知待发送")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("；本轮不再尝试此通道")) << r.err.toStdString();
+
+    r = check(conf);  // again one attempt on the relay; nothing new for the others
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_EQ(arrived("silent"), 2);
+    EXPECT_EQ(inbox("post").size(), 12);
+}
+
+TEST_F(NotifyLab, AnAnswerThatWillNotChangeGivesUpUntilRequeued) {
+    startReceivers({"--smtp-port", QString::number(kSmtpPort), "--refuse-rcpt", "gone@lab.example",
+                    "--http-port", QString::number(kHttpPort)});
+    const auto settings = [&](const char* to, int status) {
+        return config(
+            {{"mail_to", to},
+             {"smtp_url", QStringLiteral("smtp://127.0.0.1:%1").arg(kSmtpPort)},
+             {"webhook_url",
+              QStringLiteral("http://127.0.0.1:%1/status/%2").arg(kHttpPort).arg(status)}});
+    };
+    // 550 for the mail, 410 for the webhook: the check gives up the first of each and passes
+    // the channel over; flush tries the second.
+    CliRun r = check(settings("gone@lab.example", 410));
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("已放弃发送：")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("发件箱中有 2 条通知已放弃发送")) << r.err.toStdString();
+    r = notify("flush", settings("gone@lab.example", 410));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("已发送 0 条，失败 2 条，发件箱中待发送 0 条，已放弃 4 条"))
+        << r.err.toStdString();
+    const QMap<QString, QString> givenUp = listed(r);
+    EXPECT_EQ(givenUp.values(), (QStringList{"已放弃", "已放弃", "已放弃", "已放弃"}))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("接收方返回 HTTP 410")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("550")) << r.out.toStdString();
+
+    // Never tried again by itself.
+    r = notify("flush", settings("gone@lab.example", 410));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(arrived("mail-refused"), 2);
+    EXPECT_EQ(arrived("post-refused"), 2);
+
+    // An unknown ID changes nothing; without IDs every message given up comes back.
+    r = RunCli({"notify", "retry", "--db", db_, givenUp.firstKey(), "999"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("999")) << r.err.toStdString();
+    r = RunCli({"notify", "retry", "--db", db_});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.outLines().size(), 4);
+
+    // The address mended; the receiver now says 429 (try later): that one waits.
+    r = notify("flush", settings("admin@lab.example", 429));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(inbox("mail").size(), 2);
+    EXPECT_EQ(listed(r).values(), (QStringList{"等待", "等待"})) << r.out.toStdString();
+    EXPECT_EQ(arrived("post-refused"), 3);
+}
+
+TEST_F(NotifyLab, ARefusedSecretFileSendsNothing) {
     startReceivers({"--http-port", QString::number(kHttpPort)});
     const QString conf =
         config({{"webhook_url", "http://127.0.0.1:8080/hook"}, {"webhook_secret_file", secret_}});
-    setMode(secret_, 0644);
-    for (const char* what : {"test", "flush", "digest"}) {
-        const CliRun r = notify(what, conf);
-        EXPECT_EQ(r.exitCode, 2) << what;
-        EXPECT_TRUE(r.err.contains(secret_)) << r.err.toStdString();
-        EXPECT_FALSE(r.err.contains("s3cret"));
+    const struct {
+        const char* what;
+        mode_t mode;
+        QByteArray content;
+    } cases[] = {{"readable by others", 0644, "s3cret\n"}, {"empty", 0600, "\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeSecret(c.content, c.mode);
+        for (const char* what : {"test", "flush", "digest"}) {
+            const CliRun r = notify(what, conf);
+            EXPECT_EQ(r.exitCode, 2) << what;
+            EXPECT_TRUE(r.err.contains(secret_)) << r.err.toStdString();
+            EXPECT_FALSE(r.err.contains("s3cret"));
+            EXPECT_FALSE(r.out.contains("成功")) << r.out.toStdString();
+        }
+        const CliRun r = check(conf);  // the check itself goes on and keeps its messages
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains("通知留在发件箱中")) << r.err.toStdString();
+        EXPECT_TRUE(inbox("post").isEmpty());
     }
-    CliRun r = check(conf);  // the check itself goes on and keeps its messages
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains("通知留在发件箱中")) << r.err.toStdString();
-    EXPECT_TRUE(inbox("post").isEmpty());
 
-    setMode(secret_, 0600);
-    r = notify("flush", conf);
+    writeSecret("s3cret\n", 0600);
+    const CliRun r = notify("flush", conf);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(inbox("post").size(), 2);
+    ASSERT_EQ(inbox("post").size(), 2);
+    for (const Received& p : inbox("post"))
+        EXPECT_EQ(p.headers["x-zelvarin-signature"].toLatin1(),
+                  "sha256=" +
+                      QMessageAuthenticationCode::hash(p.body, "s3cret", QCryptographicHash::Sha256)
+                          .toHex());
 }
 
 TEST_F(NotifyLab, NoNotifyQueuesNothingAndNoChannelIsAnError) {
@@ -368,11 +499,11 @@ TEST_F(NotifyLab, KilledWhileSendingTheOutboxKeepsEveryMessage) {
 
     startReceivers({"--smtp-port", QString::number(kSmtpPort)});
     const CliRun r = notify("flush", mailSettings());
-    // The message the killed check had claimed waits for its lease to run out; the rest go now.
-    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("已发送 5 条，失败 0 条，发件箱中待发送 1 条"))
+    // The killed check's hold on the message it had claimed went with it.
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("已发送 6 条，失败 0 条，发件箱中待发送 0 条，已放弃 0 条"))
         << r.err.toStdString();
-    EXPECT_EQ(inbox("mail").size(), 1);
+    EXPECT_EQ(inbox("mail").size(), 2);
     EXPECT_EQ(inbox("post").size(), 2);
     EXPECT_EQ(commandInputs().size(), 2);
 }

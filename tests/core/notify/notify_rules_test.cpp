@@ -82,6 +82,18 @@ TEST(NotifyRules, SecretFilesReadableByOthersAreRefused) {
     NotifySecrets secrets;
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
     EXPECT_FALSE(ReadSecretFiles(settings, secrets, error));
+
+    // An empty secret would turn signing off without a word: refused like an open file.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    for (const QByteArray& content : {QByteArray(), QByteArray("\n"), QByteArray("\r\n\n")}) {
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        f.close();
+        error.clear();
+        EXPECT_FALSE(ReadSecretFile(path, secret, error)) << content.size();
+        EXPECT_EQ(error, QStringLiteral("密钥文件“%1”为空，已拒绝使用").arg(path));
+        EXPECT_FALSE(ReadSecretFiles(settings, secrets, error));
+    }
 }
 
 TEST(NotifyRules, SignatureIsHexHmacSha256OfTheBody) {

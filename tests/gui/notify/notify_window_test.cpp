@@ -1,13 +1,17 @@
 // Alerts in the window: 通知设置... keeps secrets out of the settings file, 发送测试 reports each
 // channel, and what a comparison opens is delivered off the UI thread with the outbox count in
 // the status bar.
+#include "core/filing/database.h"
+#include "core/memory/memory_database.h"
 #include "core/notify/notify_settings.h"
+#include "core/notify/outbox_store.h"
 #include "gui/main_window/control_names.h"
 #include "gui/notify/notify_commands.h"
 #include "gui/notify/notify_names.h"
 #include "gui/notify/notify_settings_dialog.h"
 #include "gui/notify/secret_store.h"
 #include "gui/widgets/scan_list_rows.h"
+#include "gui/widgets/status_extras_panel.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +171,7 @@ TEST_F(NotifyWindowTest, AComparisonsIncidentsAreDeliveredOffTheUiThreadAndWaiti
     ASSERT_EQ(lines.size(), 2);
     for (const QString& line : lines)
         EXPECT_EQ(QJsonDocument::fromJson(line.toUtf8())["ip"].toString(), "10.1.2.10");
-    QLabel* panel = find<QLabel>(form.get(), names::kOutboxPanel);
+    QLabel* panel = find<QLabel>(form.get(), names::kStatusExtrasPanel);
     EXPECT_FALSE(panel->isVisible());
 
     // A channel that fails: the messages wait, counted, with the reason.
@@ -177,6 +181,78 @@ TEST_F(NotifyWindowTest, AComparisonsIncidentsAreDeliveredOffTheUiThreadAndWaiti
     ui->compareAllButton->click();
     ASSERT_TRUE(WaitFor([&] { return panel->isVisible(); }, 20000));
     EXPECT_EQ(panel->text(), "待发送通知：2（command：命令以退出码 1 结束）");
+}
+
+TEST_F(NotifyWindowTest, GivenUpAlertsStayInSightAfterTheStatusTexts) {
+    addRecord(QStringLiteral("10.1.2.10"), QStringLiteral("02-77-00-00-00-99"));
+    {
+        // A message the far end refused for good, and one that waits.
+        MemoryConnection conn;
+        ASSERT_TRUE(conn.openForRecording(DatabasePath()).ok());
+        OutboxStore outbox(conn.store().database());
+        const QDateTime now = QDateTime::currentDateTime();
+        ASSERT_TRUE(outbox.addDigest("{}", {"webhook", "mail"}, now).ok());
+        QVector<OutboxEntry> queued;
+        ASSERT_TRUE(outbox.undelivered(queued).ok());
+        OutboxLease lease;
+        OutboxEntry entry;
+        ASSERT_TRUE(outbox.claim(queued[0].id, "test", 120, lease, entry).ok());
+        OutboxMark mark;
+        ASSERT_TRUE(outbox.markFailed(lease, now, "接收方返回 HTTP 410", true, mark).ok() &&
+                    mark.gaveUp);
+    }
+    NotifySettings settings;
+    settings.command = "/usr/bin/tee -a " + scratch_.filePath("command.jsonl");
+    WriteNotifySettings(DefaultSettingsPath(), settings);
+    openWindow();
+    auto* notify = form->findChild<NotifyCommands*>();
+    ASSERT_NE(notify, nullptr);
+    notify->tick();
+    ASSERT_TRUE(WaitFor([&] { return !notify->delivering(); }, 20000));
+
+    QLabel* panel = find<QLabel>(form.get(), names::kStatusExtrasPanel);
+    ASSERT_TRUE(WaitFor([&] { return panel->isVisible(); }));
+    EXPECT_EQ(panel->text(), "待发送通知：1  已放弃的通知：1");
+    EXPECT_TRUE(panel->toolTip().contains("接收方返回 HTTP 410")) << panel->toolTip().toStdString();
+    // After the program's own status texts, which keep theirs.
+    QLabel* title = find<QLabel>(form.get(), names::kTitlePanel);
+    QLabel* time = find<QLabel>(form.get(), names::kTimePanel);
+    EXPECT_EQ(title->text(), "局域网IP-MAC监视");
+    EXPECT_GT(panel->x(), time->x());
+    EXPECT_EQ(form->findChildren<StatusExtrasPanel*>().size(), 1);
+}
+
+TEST_F(NotifyWindowTest, AnEmptySecretFileSendsNothingAndSaysWhy) {
+    addRecord(QStringLiteral("10.1.2.10"), QStringLiteral("02-77-00-00-00-99"));
+    openWindow();
+    const QString received = scratch_.filePath("command.jsonl");
+    const QString secret = scratch_.filePath("hook.secret");
+    QFile empty(secret);
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    ASSERT_TRUE(empty.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    NotifySettings settings;
+    settings.command = "/usr/bin/tee -a " + received;
+    settings.webhookSecretFile = secret;
+    WriteNotifySettings(DefaultSettingsPath(), settings);
+    const QString why = QStringLiteral("密钥文件“%1”为空，已拒绝使用").arg(secret);
+
+    auto* notify = form->findChild<NotifyCommands*>();
+    ASSERT_NE(notify, nullptr);
+    AppendScanRows(ui->scanList, {{"1", "10.1.2.10", "02-77-00-00-00-0A", "WS10", "WG"}});
+    ui->compareAllButton->click();
+    QLabel* panel = find<QLabel>(form.get(), names::kStatusExtrasPanel);
+    ASSERT_TRUE(WaitFor([&] { return panel->isVisible(); }, 20000));
+    EXPECT_TRUE(panel->text().startsWith("待发送通知：2（")) << panel->text().toStdString();
+    EXPECT_TRUE(panel->toolTip().contains(why)) << panel->toolTip().toStdString();
+
+    notify->openSettings();
+    NotifySettingsDialog* dialog = notify->settingsDialog();
+    QLabel* results = find<QLabel>(dialog, names::kNotifyTestResults);
+    find<QPushButton>(dialog, names::kNotifyTestButton)->click();
+    EXPECT_EQ(results->text(), why);
+    ASSERT_TRUE(WaitFor([&] { return !notify->delivering(); }, 20000));
+    EXPECT_EQ(FileText(received), "") << "nothing was sent";
 }
 
 TEST_F(NotifyWindowTest, TheDigestGoesOutOnceADayOnceItsTimeHasCome) {
