@@ -69,7 +69,7 @@ DbResult MemoryStore::writeScan(const ScanRunRecord& run, RecordOutcome* outcome
     if (DbResult r = ReadRangeBefore(db_, run.rangeKey, runId, before); !r) return r;
     KnownPairs known;
     if (DbResult r = ReadKnownPairs(db_, answering, known); !r) return r;
-    const QVector<RunChange> changes = ChangesOfRun(run, answering, before, known);
+    const QVector<RunChange> changes = ChangesOfRun(run, answering, before, std::move(known));
 
     const QVector<ScanRow> ordered = InLockOrder(answering);
     if (DbResult r = WriteSightings(db_, run, ordered); !r) return r;
