@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/filing/db_result.h"
+#include "core/memory/incident_store.h"
 #include "core/memory/memory_types.h"
 #include "core/monitor/comparison.h"
 #include "core/scan/scan_types.h"
@@ -59,11 +60,11 @@ class OpenedIncidentsWriter {
     virtual DbResult write(const QSqlDatabase& db, const QVector<Incident>& opened) = 0;
 };
 
-enum class IncidentFilter { Live, Open, Acknowledged, All };
-
 // The memory tables of a filing database: sightings, runs and their changes, incidents,
 // ignore rules and the machines expected online. Works on a connection that the caller opened;
-// every recording is one transaction.
+// every recording is one transaction. Each table's queries live in a store of their own
+// (sighting_store, run_store, incident_store, ignore_rule_store, expected_online_store); this
+// is the one face the window and the CLI use.
 class MemoryStore {
   public:
     explicit MemoryStore(QSqlDatabase db);

@@ -1,9 +1,5 @@
-#include "core/memory/memory_store.h"
-#include "common/engine_fixture.h"
-#include "common/filing_fixture.h"
-#include "common/read_only_folder.h"
+#include "common/memory_fixture.h"
 #include "core/export/json_lines.h"
-#include "core/memory/memory_database.h"
 #include "core/memory/memory_json.h"
 #include "core/notify/outbox_store.h"
 #include "core/vendors/mac_vendors.h"
@@ -11,10 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlQuery>
-
-#include <QFile>
 #include <QScopeGuard>
+#include <QSqlQuery>
 
 #include <algorithm>
 #include <atomic>
@@ -23,89 +17,13 @@
 #include <mutex>
 #include <thread>
 
-namespace zelvarin {
+namespace zelvarin::testing {
 namespace {
 
-using testing::EngineTest;
+// Incidents raised once, counted, acknowledged, corrected, filed and expired.
+class IncidentStoreTest : public MemoryTest {};
 
-const QDateTime kStart = QDateTime(QDate(2026, 12, 1), QTime(9, 0));
-
-Finding MacNotFiled(const char* ip, const char* mac) {
-    return {FindingKind::MacNotFiled, QString::fromLatin1(mac), QString::fromLatin1(ip), QString()};
-}
-
-Finding IpFiledForOther(const char* ip, const char* mac, const char* filed) {
-    return {FindingKind::IpFiledForOther, QString::fromLatin1(mac), QString::fromLatin1(ip),
-            QString::fromLatin1(filed)};
-}
-
-ScanRow Row(const QString& ip, const QString& mac, const QString& name = "PC") {
-    return {QStringLiteral("1"), ip, mac, name, QStringLiteral("WORKGROUP")};
-}
-
-// The memory tables on either engine, from one table of cases.
-class MemoryStoreTest : public EngineTest {
-  public:
-    void SetUp() override {
-        EngineTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        const DbResult r = conn_.openForRecording(location());
-        ASSERT_TRUE(r.ok()) << r.description().toStdString();
-    }
-    void TearDown() override {
-        conn_.close();
-        EngineTest::TearDown();
-    }
-    // Starts again on an empty register.
-    void fresh() {
-        TearDown();
-        if (GetParam() == testing::Engine::Sqlite) QFile::remove(location());
-        SetUp();
-    }
-    MemoryStore store() { return conn_.store(); }
-
-    // A comparison run at `minutes` after the start: its findings, and the answering rows it
-    // compared (each finding's own row is compared too).
-    void compare(int minutes, QVector<Finding> findings, QVector<AddressPair> alsoCompared = {},
-                 CompareChecks checks = {}) {
-        ComparisonRecord c;
-        c.at = kStart.addSecs(minutes * 60);
-        c.checks = checks;
-        for (const Finding& f : findings) c.compared.append({f.ip, f.mac});
-        c.compared += alsoCompared;
-        c.findings = std::move(findings);
-        RecordOutcome outcome;
-        const DbResult r = store().recordComparison(c, &outcome);
-        ASSERT_TRUE(r.ok()) << r.description().toStdString();
-        opened_ += outcome.opened.size();
-    }
-    // An ARP run when `arp` says where its answers came from.
-    void scan(int minutes, QVector<ScanRow> rows,
-              const QString& range = QStringLiteral("10.0.0.1-20"),
-              ArpSource arp = ArpSource::None) {
-        ScanRunRecord run;
-        run.at = kStart.addSecs(minutes * 60);
-        run.rangeKey = range;
-        run.method = ScanMethodName(arp == ArpSource::None ? ScanMethod::Udp137 : ScanMethod::Arp);
-        run.arpSource = arp;
-        run.rows = std::move(rows);
-        for (int i = 1; i <= 20; ++i) run.coveredIps.append(QStringLiteral("10.0.0.%1").arg(i));
-        RecordOutcome outcome;
-        const DbResult r = store().recordScan(run, &outcome);
-        ASSERT_TRUE(r.ok()) << r.description().toStdString();
-        opened_ += outcome.opened.size();
-    }
-    QVector<Incident> all() {
-        QVector<Incident> out;
-        EXPECT_TRUE(store().incidents(IncidentFilter::All, out).ok());
-        return out;
-    }
-
-    MemoryConnection conn_;
-    int opened_ = 0;
-};
-
-TEST_P(MemoryStoreTest, AFindingSeenTwiceIsOneIncidentSeenTwice) {
+TEST_P(IncidentStoreTest, AFindingSeenTwiceIsOneIncidentSeenTwice) {
     compare(0, {MacNotFiled("10.0.0.5", "02-77-00-00-00-05")});
     compare(5, {MacNotFiled("10.0.0.5", "02-77-00-00-00-05")});
     const auto incidents = all();
@@ -117,8 +35,7 @@ TEST_P(MemoryStoreTest, AFindingSeenTwiceIsOneIncidentSeenTwice) {
     EXPECT_EQ(incidents[0].lastSeen, kStart.addSecs(300));
     EXPECT_EQ(opened_, 1);
 }
-
-TEST_P(MemoryStoreTest, AnAddressClaimedByTwoMacsIsOneIpConflictIncident) {
+TEST_P(IncidentStoreTest, AnAddressClaimedByTwoMacsIsOneIpConflictIncident) {
     FullComparison result;
     AddIpConflict(result, "10.0.0.7", "00-0A-E4-00-00-07", {});  // one MAC: no conflict
     AddIpConflict(result, "10.0.0.8", "00-0A-E4-00-00-08", {"02-77-00-00-00-08"});
@@ -162,7 +79,7 @@ TEST_P(MemoryStoreTest, AnAddressClaimedByTwoMacsIsOneIpConflictIncident) {
 // A conflict ends when an ARP run of our own frames hears one MAC for the address, or when the
 // MACs still answering make it another conflict. NetBIOS runs hear one machine only, and so
 // does the kernel's neighbour table that an ARP run falls back to: they prove nothing.
-TEST_P(MemoryStoreTest, ConflictIncidentsCloseWhenOwnArpFramesHearTheAddressSettled) {
+TEST_P(IncidentStoreTest, ConflictIncidentsCloseWhenOwnArpFramesHearTheAddressSettled) {
     const QString ip = "10.0.0.8", low = "00-0A-E4-00-00-08", other = "02-77-00-00-00-08",
                   third = "02-77-00-00-00-09";
     const auto conflictRow = [&](const QString& mac, QStringList others) {
@@ -206,10 +123,10 @@ TEST_P(MemoryStoreTest, ConflictIncidentsCloseWhenOwnArpFramesHearTheAddressSett
 }
 
 // Each case: what happens after a first run that found MAC ...05 unfiled at 10.0.0.5.
-TEST_P(MemoryStoreTest, IncidentLifecycle) {
+TEST_P(IncidentStoreTest, IncidentLifecycle) {
     struct Case {
         const char* what;
-        std::function<void(MemoryStoreTest&, qint64 id)> then;
+        std::function<void(MemoryTest&, qint64 id)> then;
         IncidentState state;
         const char* reason;
     };
@@ -217,41 +134,40 @@ TEST_P(MemoryStoreTest, IncidentLifecycle) {
     const AddressPair host{f.ip, f.mac};
     const Case cases[] = {
         {"the host answers without the finding: corrected",
-         [&](MemoryStoreTest& t, qint64) { t.compare(5, {}, {host}); }, IncidentState::Closed,
+         [&](MemoryTest& t, qint64) { t.compare(5, {}, {host}); }, IncidentState::Closed,
          "corrected"},
-        {"the host is silent: stays open", [&](MemoryStoreTest& t, qint64) { t.compare(5, {}); },
+        {"the host is silent: stays open", [&](MemoryTest& t, qint64) { t.compare(5, {}); },
          IncidentState::Open, ""},
         {"a comparison without the MAC check corrects nothing",
-         [&](MemoryStoreTest& t, qint64) {
+         [&](MemoryTest& t, qint64) {
              t.compare(5, {}, {host}, {true, false});
          },
          IncidentState::Open, ""},
         {"filed through the incident window",
-         [&](MemoryStoreTest& t, qint64 id) { ASSERT_TRUE(t.store().closeAsFiled(id).ok()); },
+         [&](MemoryTest& t, qint64 id) { ASSERT_TRUE(t.store().closeAsFiled(id).ok()); },
          IncidentState::Closed, "filed"},
         {"acknowledged, seen again: stays acknowledged",
-         [&](MemoryStoreTest& t, qint64 id) {
+         [&](MemoryTest& t, qint64 id) {
              ASSERT_TRUE(t.store().acknowledge(id, QStringLiteral("访客")).ok());
              t.compare(5, {f});
          },
          IncidentState::Acknowledged, ""},
         {"acknowledged, then corrected",
-         [&](MemoryStoreTest& t, qint64 id) {
+         [&](MemoryTest& t, qint64 id) {
              ASSERT_TRUE(t.store().acknowledge(id, QString()).ok());
              t.compare(5, {}, {host});
          },
          IncidentState::Closed, "corrected"},
         {"an ignore rule closes it",
-         [&](MemoryStoreTest& t, qint64) {
+         [&](MemoryTest& t, qint64) {
              IgnoreRule r;
              r.match = IgnoreMatch::MacPrefix;
              r.first = QStringLiteral("02-77-00");
              ASSERT_TRUE(t.store().addIgnoreRule(r).ok());
          },
          IncidentState::Closed, "ignored"},
-        {"not seen for 30 days: gone",
-         [&](MemoryStoreTest& t, qint64) { t.compare(31 * 24 * 60, {}); }, IncidentState::Closed,
-         "gone"},
+        {"not seen for 30 days: gone", [&](MemoryTest& t, qint64) { t.compare(31 * 24 * 60, {}); },
+         IncidentState::Closed, "gone"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,7 +183,7 @@ TEST_P(MemoryStoreTest, IncidentLifecycle) {
     }
 }
 
-TEST_P(MemoryStoreTest, AClosedIncidentOpensAnewWhenTheFindingReturns) {
+TEST_P(IncidentStoreTest, AClosedIncidentOpensAnewWhenTheFindingReturns) {
     const Finding f = IpFiledForOther("10.0.0.7", "02-77-00-00-00-07", "02-77-00-00-00-99");
     compare(0, {f});
     compare(5, {}, {{f.ip, f.mac}});
@@ -280,24 +196,8 @@ TEST_P(MemoryStoreTest, AClosedIncidentOpensAnewWhenTheFindingReturns) {
     EXPECT_EQ(opened_, 2);
 }
 
-TEST_P(MemoryStoreTest, IgnoreRuleUntilADayHoldsThenCountsAgain) {
-    IgnoreRule visitor;
-    visitor.match = IgnoreMatch::Mac;
-    visitor.first = QStringLiteral("02-77-00-00-00-05");
-    visitor.until = kStart.date().addDays(4).toString(Qt::ISODate);
-    ASSERT_TRUE(store().addIgnoreRule(visitor).ok());
-    const Finding f = MacNotFiled("10.0.0.5", "02-77-00-00-00-05");
-    compare(0, {f});
-    compare(4 * 24 * 60, {f});
-    EXPECT_TRUE(all().isEmpty());
-    compare(5 * 24 * 60, {f});
-    ASSERT_EQ(all().size(), 1);
-    EXPECT_EQ(all()[0].state, IncidentState::Open);
-}
-
-TEST_P(MemoryStoreTest, RefusesUnknownAndClosedIncidents) {
+TEST_P(IncidentStoreTest, RefusesUnknownAndClosedIncidents) {
     EXPECT_FALSE(store().acknowledge(42, QString()).ok());
-    EXPECT_FALSE(store().removeIgnoreRule(42).ok());
     compare(0, {MacNotFiled("10.0.0.5", "02-77-00-00-00-05")});
     const qint64 id = all()[0].id;
     ASSERT_TRUE(store().closeAsFiled(id).ok());
@@ -305,68 +205,9 @@ TEST_P(MemoryStoreTest, RefusesUnknownAndClosedIncidents) {
     EXPECT_FALSE(store().closeAsFiled(id).ok());
 }
 
-TEST_P(MemoryStoreTest, MachineExpectedOnlineDownAfterTwoSilentRunsAndBack) {
-    conn_.close();
-    const QString id = addRecord(QStringLiteral("10.0.0.3"), QStringLiteral("02-77-00-00-00-03"));
-    ASSERT_FALSE(id.isEmpty());
-    ASSERT_TRUE(conn_.openForRecording(location()).ok());
-    ASSERT_TRUE(store().setExpectedOnline(id.toLongLong(), true).ok());
-    EXPECT_FALSE(store().setExpectedOnline(id.toLongLong() + 100, true).ok());
-
-    scan(0, {Row("10.0.0.3", "02-77-00-00-00-03")});
-    scan(5, {});
-    EXPECT_TRUE(all().isEmpty()) << "one silent run is not yet down";
-    scan(10, {Row("10.0.0.3", "02-77-00-00-00-99")});  // another machine on its address
-    ASSERT_EQ(all().size(), 1);
-    EXPECT_EQ(all()[0].kind, kExpectedHostDown);
-    EXPECT_EQ(all()[0].mac, QStringLiteral("02-77-00-00-00-03"));
-    scan(15, {});
-    EXPECT_EQ(all()[0].timesSeen, 2);
-    scan(20, {Row("10.0.0.3", "02-77-00-00-00-03")});
-    EXPECT_EQ(all()[0].state, IncidentState::Closed);
-    EXPECT_EQ(all()[0].reason, kClosedCorrected);
-    EXPECT_EQ(opened_, 1);
-}
-
-TEST_P(MemoryStoreTest, SightingsAndChangesBetweenRuns) {
-    scan(0, {Row("10.0.0.1", "02-77-00-00-00-01"), Row("10.0.0.2", "02-77-00-00-00-02")});
-    QVector<RunChange> changes;
-    ASSERT_TRUE(store().latestChanges(changes).ok());
-    EXPECT_TRUE(changes.isEmpty()) << "a first run has nothing to compare with";
-
-    scan(5, {Row("10.0.0.1", "02-77-00-00-00-0a"), Row("10.0.0.4", "02-77-00-00-00-04")});
-    ASSERT_TRUE(store().latestChanges(changes).ok());
-    QStringList seen;
-    for (const RunChange& c : changes)
-        seen << ChangeKindName(c.kind) + u' ' + c.ip + u' ' + c.mac + u' ' + c.oldMac;
-    seen.sort();
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("gone 10.0.0.2 02-77-00-00-00-02 "),
-                                 QStringLiteral("mac-changed 10.0.0.1 02-77-00-00-00-0A "
-                                                "02-77-00-00-00-01"),
-                                 QStringLiteral("new-mac 10.0.0.1 02-77-00-00-00-0A "),
-                                 QStringLiteral("new-mac 10.0.0.4 02-77-00-00-00-04 ")}));
-
-    // The address goes back to its first MAC: a flip-flop.
-    scan(10, {Row("10.0.0.1", "02-77-00-00-00-01"), Row("10.0.0.4", "02-77-00-00-00-04")});
-    ASSERT_TRUE(store().latestChanges(changes).ok());
-    ASSERT_EQ(changes.size(), 1);
-    EXPECT_EQ(changes[0].kind, ChangeKind::FlipFlop);
-    EXPECT_EQ(changes[0].oldMac, QStringLiteral("02-77-00-00-00-0A"));
-
-    QVector<Sighting> history;
-    ASSERT_TRUE(store().historyOfIp(QStringLiteral("10.0.0.1"), history).ok());
-    ASSERT_EQ(history.size(), 2);
-    EXPECT_EQ(history[0].mac, QStringLiteral("02-77-00-00-00-01"));
-    EXPECT_EQ(history[0].timesSeen, 2);
-    EXPECT_EQ(history[0].firstSeen, kStart);
-    ASSERT_TRUE(store().historyOfMac(QStringLiteral("02:77:00:00:00:04"), history).ok());
-    ASSERT_EQ(history.size(), 1);
-    EXPECT_EQ(history[0].name, QStringLiteral("PC"));
-}
-
 // Sensors recording the same findings at the same moment, each in its own order, on
 // connections of their own: every finding is one incident, opened once and counted by all.
-TEST_P(MemoryStoreTest, SensorsAtOnceRaiseEachIncidentOnce) {
+TEST_P(IncidentStoreTest, SensorsAtOnceRaiseEachIncidentOnce) {
     constexpr int kSensors = 8;
     const QVector<Finding> findings{MacNotFiled("10.0.0.5", "02-77-00-00-00-05"),
                                     MacNotFiled("10.0.0.6", "02-77-00-00-00-06"),
@@ -431,33 +272,7 @@ TEST_P(MemoryStoreTest, SensorsAtOnceRaiseEachIncidentOnce) {
     EXPECT_EQ(claims, 3);
 }
 
-ZELVARIN_ON_BOTH_ENGINES(MemoryStoreTest);
-
-TEST(MemoryReadOnly, AReadOnlyDatabaseIsNeverRecordedInto) {
-    testing::ReadOnlyFolder folder;
-    if (!folder.unavailable().empty()) GTEST_SKIP() << folder.unavailable();
-    SetDatabaseFolder(folder.path());
-    ASSERT_TRUE(OpenDB());
-    CloseDB();
-    SetDatabaseFolder(QString());
-    const QString path = folder.filePath(QStringLiteral("ipmac.mdb"));
-    auto bytes = [&] {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    const QByteArray before = bytes();
-    ASSERT_TRUE(folder.makeReadOnly());
-    MemoryConnection conn;
-    const DbResult refused = conn.openForRecording(path);
-    EXPECT_FALSE(refused.ok());
-    EXPECT_EQ(refused.number(), kDbErrReadOnly);
-    // Reading the memory of a database never recorded into gives empty lists.
-    ASSERT_TRUE(conn.openForReading(path).ok());
-    EXPECT_FALSE(conn.store().hasSchema());
-    conn.close();
-    EXPECT_EQ(bytes(), before);
-    folder.makeWritable();
-}
+ZELVARIN_ON_BOTH_ENGINES(IncidentStoreTest);
 
 }  // namespace
-}  // namespace zelvarin
+}  // namespace zelvarin::testing
