@@ -25,6 +25,7 @@ namespace zelvarin {
 namespace {
 
 using zelvarin::testing::CliRun;
+using zelvarin::testing::PostgresServer;
 using zelvarin::testing::RunCli;
 
 // A check by `sensor` that saw one unfiled host: its run and comparison.

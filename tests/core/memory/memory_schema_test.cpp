@@ -32,7 +32,12 @@ TEST_P(MemorySchemaTest, RecordingBringsTheTablesUpToDate) {
     const Case cases[] = {
         {"a current register is left as it is", {}},
         {"a register from before the outbox gets it",
-         {"DROP TABLE alert_outbox", "UPDATE schema_version SET version = 1"}},
+         {"DROP TABLE alert_outbox", "ALTER TABLE scan_runs DROP COLUMN arp_source",
+          "UPDATE schema_version SET version = 1"}},
+        {"a register from before runs said how ARP got its answers",
+         {"ALTER TABLE scan_runs DROP COLUMN arp_source",
+          "ALTER TABLE alert_outbox DROP COLUMN given_up_at",
+          "UPDATE schema_version SET version = 2"}},
     };
     const int current = version();
     const QStringList made = tables();
